@@ -1,0 +1,3 @@
+#include "MainForm.h"
+
+TMainForm::TMainForm(QWidget* aParent) : QMainWindow(aParent) { setWindowTitle("Controller"); }
