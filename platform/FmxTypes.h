@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-// 0xAARRGGBB: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
-using TAlphaColor = uint32_t;
+#include "UtyBase.h"  // TAlphaColor
 
 namespace TAlphaColors {
 constexpr TAlphaColor Null = 0x00000000;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// 0xAARRGGBB: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
+using TAlphaColor = uint32_t;
+
 // ---------------------------------------------------------------------------------------
 // Operating-system integer point and rectangle (Top <= Bottom on screen).
 struct TPoint {
