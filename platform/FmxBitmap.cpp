@@ -174,9 +174,9 @@ TBitmap& TBitmap::operator=(const TBitmap& aOther) {
 
 void TBitmap::Reallocate() {
   FPitch = BitmapPitch(FWidth, FFormat);
-  FStore.assign(static_cast<size_t>(FPitch) * static_cast<size_t>(FHeight), 0);
-  // A fresh vector so that the old address is not reused while stale mappings exist.
-  if (FStore.empty()) std::vector<uint8_t>().swap(FStore);
+  // A fresh allocation made while the old one still exists, so the address always
+  // changes: stale mappings and canvases can tell that the store moved.
+  std::vector<uint8_t>(static_cast<size_t>(FPitch) * static_cast<size_t>(FHeight), 0).swap(FStore);
 }
 
 void TBitmap::SetSize(int32_t aWidth, int32_t aHeight) {
