@@ -1,5 +1,11 @@
 #include "M2dLibrary.h"
 
+#include "M2dGlobals.h"
+#include "M2dManager.h"
+#include "M2dQueryer.h"
+#include "M2dShapeDecoder.h"
+#include "M2dUnitSwitcher.h"
+
 // Module start-up and shutdown, in order. Add a module's calls here, shutdown in reverse.
 namespace {
 int gInitCount = 0;
@@ -7,8 +13,18 @@ int gInitCount = 0;
 
 void InitializeMath2dLib() {
   if (gInitCount++ > 0) return;
+  InitializeM2dGlobals();  // tables and scratch buffers before any manager
+  TM2dManager::Create();
+  TM2dShapeDecoder::Create();
+  TM2dQueryer::Create();
+  TM2dUnitSwitcher::Create();
 }
 
 void FinalizeMath2dLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TM2dUnitSwitcher::Free();
+  TM2dQueryer::Free();
+  TM2dShapeDecoder::Free();
+  TM2dManager::Free();
+  FinalizeM2dGlobals();
 }

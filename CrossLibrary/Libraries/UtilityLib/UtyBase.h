@@ -72,6 +72,18 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A text that does not read as a number ("'<text>' is not a valid integer value").
+class EConvertError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failed internal check; the message names the manager that made it.
+class EAssertionFailed : public std::logic_error {
+public:
+  using std::logic_error::logic_error;
+};
+
 // Ordered, growable list of untyped pointers. It owns nothing: whoever puts heap records
 // into it says who frees them. Index errors raise EListError.
 class TList {
@@ -96,7 +108,14 @@ public:
   void* First() const { return Get(0); }
   void* Last() const { return Get(Count() - 1); }
   int32_t IndexOf(const void* aItem) const;
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FBorrowedItems = false;
+  }
+  // Set by fills that add pointers borrowed from another container: the freeing clears of
+  // such a list then skip its items, which are not the list's to free. Clear resets it.
+  void MarkBorrowedItems() { FBorrowedItems = true; }
+  bool HoldsBorrowedItems() const { return FBorrowedItems; }
   void SetCount(int32_t aCount);  // grows with nullptr entries or shrinks
   void** List() { return FItems.data(); }
 
@@ -106,6 +125,7 @@ private:
   }
   [[noreturn]] static void ThrowIndexError(int32_t aIndex);
   std::vector<void*> FItems;
+  bool FBorrowedItems = false;
 };
 
 // ---------------------------------------------------------------------------------------

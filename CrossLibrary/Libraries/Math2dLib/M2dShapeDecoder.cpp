@@ -1,0 +1,260 @@
+#include "M2dShapeDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "M2dGlobals.h"
+#include "M2dManager.h"
+
+namespace {
+
+constexpr double cTwoPi = 2 * std::numbers::pi;
+constexpr double cHalfPi = std::numbers::pi / 2;
+// Same-point tolerance of the list form's full-circle test.
+constexpr double cListFullCircleTol = 1e-7;
+
+TM2dManager& M2d() { return *TM2dManager::Instance(); }
+
+// Each coordinate within 1e-10 (the kernel's IsEqual), as one comparison per coordinate.
+inline bool IsSamePoint(double ax, double ay, double x, double y) {
+  return std::fabs(ax - x) <= cFloatEqualEps && std::fabs(ay - y) <= cFloatEqualEps;
+}
+
+bool IsUsableStep(double aDTheta) { return std::isfinite(aDTheta) && aDTheta > 0; }
+
+// Points of one flattened run written from aOut[0]; -1 means the run would not fit in
+// aCapacity points (nothing is written past it).
+using TRunCount = int64_t;
+constexpr TRunCount cRunOverflow = -1;
+
+// Upper bound of the points of a circle outline at step aDTheta: each quadrant has at most
+// floor((pi/2) / dTheta) + 1 steps, one more for rounding at the quarter turn.
+int64_t CircleRunBound(double aDTheta) {
+  const double q = cHalfPi / aDTheta;
+  if (q > cConstPointsCapacity) return int64_t(cConstPointsCapacity) + 1;
+  return 4 * (static_cast<int64_t>(q) + 2);
+}
+
+// The circle outline of radius aRad about (aCX, aCY) at step aDTheta.
+TRunCount CircleRun(double aCX, double aCY, double aRad, double aDTheta, const TFPoint* pStartXY,
+                    TRotateOrient aOrient, TFPoint* aOut, int64_t aCapacity) {
+  // A quarter turn of more steps than the capacity cannot fit; refusing it up front also
+  // bounds the loop when rounding makes many steps duplicates.
+  if (cHalfPi / aDTheta > static_cast<double>(aCapacity)) return cRunOverflow;
+
+  // First quadrant, counter-clockwise from (cx + r, cy) while X lies right of the centre.
+  int64_t n = 0;
+  for (int64_t k = 0;; ++k) {
+    const double a = static_cast<double>(k) * aDTheta;
+    const double x = aCX + aRad * std::cos(a);
+    if (!(x > aCX)) break;
+    const double y = aCY + aRad * std::sin(a);
+    if (n > 0 && IsSamePoint(aOut[n - 1].X, aOut[n - 1].Y, x, y)) continue;
+    if (n >= aCapacity) return cRunOverflow;
+    aOut[n++] = {x, y};
+  }
+  if (4 * n > aCapacity) return cRunOverflow;
+
+  // Mirror images: in X about cx (reversed), through the centre, in Y about cy (reversed).
+  const TFPoint* q = aOut;
+  TFPoint* second = aOut + n;
+  TFPoint* third = aOut + 2 * n;
+  TFPoint* fourth = aOut + 3 * n;
+  for (int64_t i = 0; i < n; ++i) {
+    const TFPoint& p = q[n - 1 - i];
+    second[i] = {aCX - (p.X - aCX), p.Y};
+    fourth[i] = {p.X, aCY - (p.Y - aCY)};
+  }
+  for (int64_t i = 0; i < n; ++i) third[i] = {aCX - (q[i].X - aCX), aCY - (q[i].Y - aCY)};
+
+  const int64_t total = 4 * n;
+  if (aOrient == oCW) std::reverse(aOut, aOut + total);
+
+  if (pStartXY != nullptr) {
+    double angle = 0;
+    M2d().VectorAngle_Radian(pStartXY->X - aCX, pStartXY->Y - aCY, angle);
+    if (!IsEqual(angle, 0)) {
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (int64_t i = 0; i < total; ++i) M2d().RotateXY(aCX, aCY, aOut[i].X, aOut[i].Y, c, s, aOut[i].X, aOut[i].Y);
+    }
+  }
+  return total;
+}
+
+// Sweep and step of an arc that is not a full circle.
+struct TArcPlan {
+  double S = 0;     // signed sweep
+  double step = 0;  // signed angular step
+};
+
+bool PlanArc(const TFPoint& c, const TFPoint& s, const TFPoint& e, TRotateOrient aOrient, double aDTheta,
+             TArcPlan& aPlan) {
+  // S starts at 0 so that an end on the centre (no angle) sweeps a whole turn.
+  double S = 0;
+  M2d().VectorsAngle_Radian_ByOrient(s.X - c.X, s.Y - c.Y, e.X - c.X, e.Y - c.Y, aOrient, S);
+  if (!std::isfinite(S)) return false;
+  if (IsEqual(S, 0)) S = cTwoPi;
+  if (aOrient == oCCW && S < 0) S += cTwoPi;
+  aPlan.S = S;
+  aPlan.step = aOrient == oCCW ? aDTheta : -aDTheta;
+  return true;
+}
+
+int64_t ArcRunBound(const TArcPlan& aPlan) {
+  const double steps = std::fabs(aPlan.S) / std::fabs(aPlan.step);
+  if (steps > cConstPointsCapacity) return int64_t(cConstPointsCapacity) + 1;
+  return static_cast<int64_t>(steps) + 3;  // the steps, one for rounding, the end point
+}
+
+// Arc angles are taken in blocks: cos and sin are evaluated exactly at the first angle a0
+// of a block and combined with those of the offsets j * step (j < cArcBlock), computed once
+// per arc, by the angle-addition formula. Each value is within a few ulps of the direct one
+// and no error accumulates along the arc.
+constexpr int cArcBlock = 16;
+
+// The arc's points: the start turned by a = k * step while |a| < |S|, duplicates skipped
+// (the first against *pPrev when given), then the exact end point.
+TRunCount ArcRun(const TFPoint& c, const TFPoint& s, const TFPoint& e, const TArcPlan& aPlan,
+                 const TFPoint* pPrev, TFPoint* aOut, int64_t aCapacity) {
+  const double sweep = std::fabs(aPlan.S);
+  const double steps = sweep / std::fabs(aPlan.step);
+  if (steps > static_cast<double>(aCapacity)) return cRunOverflow;
+  const int block = static_cast<int>(std::clamp<double>(std::ceil(steps), 1, cArcBlock));
+  double cosOffset[cArcBlock], sinOffset[cArcBlock];
+  for (int j = 0; j < block; ++j) {
+    cosOffset[j] = std::cos(j * aPlan.step);
+    sinOffset[j] = std::sin(j * aPlan.step);
+  }
+  double cos0 = 1, sin0 = 0;
+  // The point written last (or the one before the run), kept in registers for the skip test.
+  bool havePrev = pPrev != nullptr;
+  double prevX = havePrev ? pPrev->X : 0, prevY = havePrev ? pPrev->Y : 0;
+  int64_t n = 0;
+  for (int64_t k = 0, j = 0;; ++k, ++j) {
+    const double a = static_cast<double>(k) * aPlan.step;
+    if (!(std::fabs(a) < sweep)) break;
+    if (j == block) j = 0;
+    if (j == 0) {
+      cos0 = std::cos(a);
+      sin0 = std::sin(a);
+    }
+    const double cosA = cos0 * cosOffset[j] - sin0 * sinOffset[j];
+    const double sinA = sin0 * cosOffset[j] + cos0 * sinOffset[j];
+    double x, y;
+    M2d().RotateXY(c.X, c.Y, s.X, s.Y, cosA, sinA, x, y);
+    if (havePrev && IsSamePoint(prevX, prevY, x, y)) continue;
+    if (n >= aCapacity) return cRunOverflow;
+    aOut[n++] = {x, y};
+    havePrev = true, prevX = x, prevY = y;
+  }
+  if (n >= aCapacity) return cRunOverflow;
+  aOut[n++] = e;
+  return n;
+}
+
+// Replaces the list's points by heap copies of aRun.
+void FillList(TFPointList* aPtLst, const TFPoint* aRun, int64_t aCount) {
+  for (int64_t i = 0; i < aCount; ++i) aPtLst->Add(NewHeapRecord(aRun[i]));
+}
+
+bool SetCount(TRunCount aRun, int32_t& aPointNum) {
+  if (aRun <= 0) return false;
+  aPointNum = static_cast<int32_t>(aRun);
+  return true;
+}
+
+}  // namespace
+
+double TM2dShapeDecoder::MinCircleSegmentHeightMil() const { return gMinSegmentMil; }
+
+void TM2dShapeDecoder::SetMinCircleSegmentHeightMil(double aMil) { SetMinSegmentMil(aMil); }
+
+double TM2dShapeDecoder::CircleSegmentAngle(double aRadius) {
+  const double h = cShapePointTol;
+  // A radius below h has no real half chord; 0 stands in for the square root of a negative.
+  const double q = h * (aRadius - h);
+  const double halfChord = q > 0 ? std::sqrt(q) : (std::isnan(q) ? q : 0.0);
+  FArcHalfSegMinMil = halfChord;
+  const double dTheta = aRadius <= h ? cTwoPi / FMinCircleSegmentCount : std::atan(h / halfChord);
+  return LimitSegmentAngle(dTheta);
+}
+
+double TM2dShapeDecoder::LimitSegmentAngle(double aDTheta) const {
+  if (std::isnan(aDTheta)) return aDTheta;  // stays unusable instead of becoming a valid step
+  if (Round(cTwoPi / aDTheta) < FMinCircleSegmentCount) return cTwoPi / FMinCircleSegmentCount;
+  return aDTheta;
+}
+
+bool TM2dShapeDecoder::CircleToPolygon(double aCX, double aCY, double aRad, int32_t startID, const TFPoint* pStartXY,
+                                       TRotateOrient aOrient, TConstFPoints& aPolygon, int32_t& aPointNum) {
+  aPointNum = 0;
+  if (!(aRad > 0) || !TConstFPoints::ValidRange(startID, 0)) return false;
+  const double dTheta = CircleSegmentAngle(aRad);
+  if (!IsUsableStep(dTheta)) return false;
+  const int64_t room = int64_t(TConstFPoints::Capacity) - startID;
+  return SetCount(CircleRun(aCX, aCY, aRad, dTheta, pStartXY, aOrient, aPolygon.Items + startID, room), aPointNum);
+}
+
+bool TM2dShapeDecoder::CircleToPolygon_TFPointList(double aCX, double aCY, double aRad, TFPointList* aPtLst,
+                                                   const TFPoint* pStartXY, TRotateOrient aOrient) {
+  if (aPtLst == nullptr) return false;
+  M2d().Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  if (!(aRad > 0)) return false;
+  const double dTheta = CircleSegmentAngle(aRad);
+  if (!IsUsableStep(dTheta)) return false;
+  const int64_t bound = std::min<int64_t>(CircleRunBound(dTheta), TConstFPoints::Capacity);
+  std::vector<TFPoint> run(static_cast<size_t>(bound));
+  const TRunCount n = CircleRun(aCX, aCY, aRad, dTheta, pStartXY, aOrient, run.data(), bound);
+  if (n <= 0) return false;
+  FillList(aPtLst, run.data(), n);
+  return true;
+}
+
+bool TM2dShapeDecoder::ArcToPolyLine02(const TFPoint& arcCenter, const TFPoint& arcStart, const TFPoint& arcEnd,
+                                       TRotateOrient arcOrient, int32_t startID, TConstFPoints& Lines,
+                                       int32_t& aPointNum, double* pArcSegLength) {
+  aPointNum = 0;
+  if (!TConstFPoints::ValidRange(startID, 0)) return false;
+  const double R = std::hypot(arcStart.X - arcCenter.X, arcStart.Y - arcCenter.Y);
+  if (!(R > cFloatEqualEps) || !std::isfinite(R)) return false;
+  if (IsEqual(arcStart.X, arcEnd.X, cShapePointTol) && IsEqual(arcStart.Y, arcEnd.Y, cShapePointTol))
+    return CircleToPolygon(arcCenter.X, arcCenter.Y, R, startID, &arcStart, arcOrient, Lines, aPointNum);
+
+  const double dTheta = CircleSegmentAngle(R);
+  if (pArcSegLength != nullptr) *pArcSegLength = FArcHalfSegMinMil;
+  TArcPlan plan;
+  if (!IsUsableStep(dTheta) || !PlanArc(arcCenter, arcStart, arcEnd, arcOrient, dTheta, plan)) return false;
+  const TFPoint* prev = startID > 0 ? &Lines[startID - 1] : nullptr;
+  const int64_t room = int64_t(TConstFPoints::Capacity) - startID;
+  return SetCount(ArcRun(arcCenter, arcStart, arcEnd, plan, prev, Lines.Items + startID, room), aPointNum);
+}
+
+bool TM2dShapeDecoder::ArcToPolyLine01(const TFPoint& arcCenter, const TFPoint& arcStart, const TFPoint& arcEnd,
+                                       TRotateOrient arcOrient, TConstFPoints& Lines, int32_t& aPointNum,
+                                       double* pArcSegLength) {
+  return ArcToPolyLine02(arcCenter, arcStart, arcEnd, arcOrient, 0, Lines, aPointNum, pArcSegLength);
+}
+
+bool TM2dShapeDecoder::ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const TFPoint& arcStart,
+                                                 const TFPoint& arcEnd, TRotateOrient arcOrient, TFPointList* aPtLst,
+                                                 double* pArcSegLength) {
+  if (aPtLst == nullptr) return false;
+  M2d().Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  const double R = std::hypot(arcStart.X - arcCenter.X, arcStart.Y - arcCenter.Y);
+  if (!(R > cFloatEqualEps) || !std::isfinite(R)) return false;
+  if (IsEqual(arcStart.X, arcEnd.X, cListFullCircleTol) && IsEqual(arcStart.Y, arcEnd.Y, cListFullCircleTol))
+    return CircleToPolygon_TFPointList(arcCenter.X, arcCenter.Y, R, aPtLst, &arcStart, arcOrient);
+
+  const double dTheta = CircleSegmentAngle(R);
+  if (pArcSegLength != nullptr) *pArcSegLength = FArcHalfSegMinMil;
+  TArcPlan plan;
+  if (!IsUsableStep(dTheta) || !PlanArc(arcCenter, arcStart, arcEnd, arcOrient, dTheta, plan)) return false;
+  const int64_t bound = std::min<int64_t>(ArcRunBound(plan), TConstFPoints::Capacity);
+  std::vector<TFPoint> run(static_cast<size_t>(bound));
+  const TRunCount n = ArcRun(arcCenter, arcStart, arcEnd, plan, nullptr, run.data(), bound);
+  if (n <= 0) return false;
+  FillList(aPtLst, run.data(), n);
+  return true;
+}
