@@ -1,5 +1,11 @@
 #include "RastLibrary.h"
 
+#include "RastManager.h"
+#include "RastPainter.h"
+#include "RastProcessor.h"
+#include "RastQueryer.h"
+#include "RastTransformer.h"
+
 // Module start-up and shutdown, in order. Add a module's calls here, shutdown in reverse.
 namespace {
 int gInitCount = 0;
@@ -7,8 +13,18 @@ int gInitCount = 0;
 
 void InitializeRastLib() {
   if (gInitCount++ > 0) return;
+  TRastQueryer::Create();
+  InitializeRastManager();
+  TRastPainter::Create();
+  TRastProcessor::Create();
+  TRastTransformer::Create();
 }
 
 void FinalizeRastLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TRastTransformer::Free();
+  TRastProcessor::Free();
+  TRastPainter::Free();
+  FinalizeRastManager();
+  TRastQueryer::Free();
 }
