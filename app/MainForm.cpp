@@ -1,3 +1,789 @@
 #include "MainForm.h"
 
-TMainForm::TMainForm(QWidget* aParent) : QMainWindow(aParent) { setWindowTitle("Controller"); }
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "FmxApplication.h"
+#include "FmxCanvas.h"
+#include "RastManager.h"
+#include "RastPainter.h"
+#include "SerialLink.h"
+#include "WiringPicture.h"
+
+namespace {
+
+constexpr int cTabHeight = 49;
+constexpr int cSplitterSize = 17;
+constexpr int cSplitterMinimum = 20;
+constexpr int cBaud = 9600;
+constexpr int cColorStep = 25;     // colour quantum and change threshold
+constexpr uint32_t cSendPause = 20;  // ms after each colour command
+constexpr TAlphaColor cWheelBackground = 0xFF000000;
+constexpr TAlphaColor cBoxColor = 0xFF100000;
+const char* const cMakerText = "Tellimorn  https://tellimorn.example.org";
+
+// Alignment of a child inside a docking panel, as the design lays out its controls.
+enum class TAlign { Top, Bottom, Right, Client };
+
+// A panel that lays out its docked children the way the design aligns them: Top, Bottom
+// and Right children in the order docked, each taking its design height or width plus its
+// margin on every side from what is left, then Client children fill the rest. Children
+// that are not docked keep their design positions.
+class TDockPanel : public QWidget {
+public:
+  explicit TDockPanel(const char* aName, QWidget* aParent = nullptr) : QWidget(aParent) { setObjectName(aName); }
+
+  // The child's current width (Right) or height (Top, Bottom) is its design extent.
+  void Dock(QWidget* aChild, TAlign aAlign, int aMargin = 0) {
+    const int extent = aAlign == TAlign::Right ? aChild->width() : aChild->height();
+    FDocked.push_back({aChild, aAlign, aMargin, extent});
+    Arrange();
+  }
+  void SetExtent(QWidget* aChild, int aExtent) {
+    for (TDocked& d : FDocked)
+      if (d.Child == aChild) d.Extent = aExtent;
+    Arrange();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* aEvent) override {
+    QWidget::resizeEvent(aEvent);
+    Arrange();
+  }
+
+private:
+  struct TDocked {
+    QPointer<QWidget> Child;
+    TAlign Align;
+    int Margin;
+    int Extent;
+  };
+
+  void Arrange() {
+    QRect r = rect();
+    for (const TDocked& d : FDocked) {
+      if (!d.Child || d.Align == TAlign::Client) continue;
+      const int m = d.Margin;
+      switch (d.Align) {
+        case TAlign::Top:
+          d.Child->setGeometry(r.left() + m, r.top() + m, std::max(0, r.width() - 2 * m), d.Extent);
+          r.setTop(r.top() + d.Extent + 2 * m);
+          break;
+        case TAlign::Bottom:
+          d.Child->setGeometry(r.left() + m, r.bottom() + 1 - m - d.Extent, std::max(0, r.width() - 2 * m), d.Extent);
+          r.setBottom(r.bottom() - d.Extent - 2 * m);
+          break;
+        case TAlign::Right:
+          d.Child->setGeometry(r.right() + 1 - m - d.Extent, r.top() + m, d.Extent, std::max(0, r.height() - 2 * m));
+          r.setRight(r.right() - d.Extent - 2 * m);
+          break;
+        case TAlign::Client:
+          break;
+      }
+    }
+    for (const TDocked& d : FDocked) {
+      if (!d.Child || d.Align != TAlign::Client) continue;
+      const int m = d.Margin;
+      d.Child->setGeometry(r.left() + m, r.top() + m, std::max(0, r.width() - 2 * m), std::max(0, r.height() - 2 * m));
+    }
+  }
+
+  std::vector<TDocked> FDocked;
+};
+
+// The tab control's bar: full-size tabs that share the whole width, each cTabHeight high.
+class TFullWidthTabBar : public QTabBar {
+public:
+  using QTabBar::QTabBar;
+
+protected:
+  QSize tabSizeHint(int aIndex) const override {
+    const int n = std::max(1, count());
+    const int total = parentWidget() != nullptr ? parentWidget()->width() : width();
+    // The last tab takes the remainder so that the tabs fill the bar exactly.
+    const int w = aIndex == n - 1 ? total - (total / n) * (n - 1) : total / n;
+    return QSize(std::max(1, w), cTabHeight);
+  }
+  QSize minimumTabSizeHint(int aIndex) const override { return tabSizeHint(aIndex); }
+};
+
+class TTabControl : public QTabWidget {
+public:
+  explicit TTabControl(QWidget* aParent = nullptr) : QTabWidget(aParent) {
+    setTabBar(new TFullWidthTabBar(this));
+    tabBar()->setExpanding(true);
+    setUsesScrollButtons(false);
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* aEvent) override {
+    tabBar()->updateGeometry();
+    QTabWidget::resizeEvent(aEvent);
+  }
+};
+
+// An image view: shows its picture scaled to fit, keeping the aspect ratio.
+class TImageView : public QLabel {
+public:
+  using QLabel::QLabel;
+  void SetPicture(const QPixmap& aPicture) {
+    FPicture = aPicture;
+    Rescale();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent* aEvent) override {
+    QLabel::resizeEvent(aEvent);
+    Rescale();
+  }
+
+private:
+  void Rescale() {
+    if (FPicture.isNull() || width() <= 0 || height() <= 0) return;
+    setPixmap(FPicture.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+  QPixmap FPicture;
+};
+
+// The on/off switch: a check box drawn as a sliding knob on a track.
+class TSwitchBox : public QCheckBox {
+public:
+  using QCheckBox::QCheckBox;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
+    const qreal r = track.height() / 2;
+    const QPalette& pal = palette();
+    p.setPen(QPen(pal.color(QPalette::Mid), 1));
+    p.setBrush(isChecked() ? pal.color(QPalette::Highlight) : pal.color(QPalette::Button));
+    p.drawRoundedRect(track, r, r);
+    const qreal d = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    p.setBrush(pal.color(QPalette::Base));
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+  }
+  bool hitButton(const QPoint& aPos) const override { return rect().contains(aPos); }
+};
+
+template <class T>
+T* Make(const char* aName, QWidget* aParent) {
+  T* w = new T(aParent);
+  w->setObjectName(aName);
+  return w;
+}
+
+// Controls without a caption are named for assistive technology by their control name.
+void NameForAccessibility(QWidget* aWidget) { aWidget->setAccessibleName(aWidget->objectName()); }
+
+// Channel quantised down to a multiple of the colour step.
+int Quantise(uint8_t aChannel) { return (aChannel / cColorStep) * cColorStep; }
+
+// Pin number of a pin combo box: its text without the first character ("D10" -> 10).
+int32_t PinOf(const QComboBox* aCombo) { return StrToInt(aCombo->currentText().mid(1)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+int32_t StrToInt(const QString& aText) {
+  bool ok = false;
+  const qlonglong v = aText.toLongLong(&ok, 10);
+  // QString::toLongLong accepts surrounding blanks; a decimal integer has none.
+  const bool plain = !aText.isEmpty() && !aText.front().isSpace() && !aText.back().isSpace();
+  if (!ok || !plain || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw EConvertError("'" + aText.toStdString() + "' is not a valid integer value");
+  return static_cast<int32_t>(v);
+}
+
+void THitLabel::mouseReleaseEvent(QMouseEvent* aEvent) {
+  QLabel::mouseReleaseEvent(aEvent);
+  if (aEvent->button() == Qt::LeftButton && rect().contains(aEvent->position().toPoint())) emit clicked();
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction and layout
+
+TMainForm::TMainForm(std::shared_ptr<const TSerialPortDirectory> aDirectory, QWidget* aParent)
+    : QWidget(aParent) {
+  SerialLink().SetPortDirectory(std::move(aDirectory));
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  BuildControls();
+  resize(cDesignWidth, cDesignHeight);
+  FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::BuildControls() {
+  Splitter1 = Make<QSplitter>("Splitter1", this);
+  Splitter1->setOrientation(Qt::Vertical);
+  Splitter1->setHandleWidth(cSplitterSize);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->setGeometry(rect());
+
+  // --- side panel ---
+  auto* side = new TDockPanel("loSide");
+  loSide = side;
+  side->resize(cDesignWidth, 241);
+  auto* pins = new TDockPanel("loPins", side);
+  loPins = pins;
+  pins->resize(cDesignWidth, 97);
+  auto* discover = new TDockPanel("loDiscover", side);
+  loDiscover = discover;
+  side->Dock(pins, TAlign::Bottom);
+  side->Dock(discover, TAlign::Client);
+
+  auto* layout5 = new TDockPanel("Layout5", discover);
+  Layout5 = layout5;
+  layout5->resize(cDesignWidth, 81);
+  lblTellimorn = Make<THitLabel>("lblTellimorn", layout5);
+  lblTellimorn->setTextFormat(Qt::PlainText);
+  lblTellimorn->setText(cMakerText);
+  lblTellimorn->setGeometry(8, 8, 353, 25);
+  lblTellimorn->SetHitTest(false);  // switched on by start-up
+  btnDiscover = Make<QPushButton>("btnDiscover", layout5);
+  btnDiscover->setText("Discover");
+  btnDiscover->setGeometry(8, 37, 80, 41);
+  btnConnect = Make<QPushButton>("btnConnect", layout5);
+  btnConnect->setText("Connect");
+  btnConnect->setGeometry(89, 37, 81, 41);
+  ceSendStr = Make<QComboBox>("ceSendStr", layout5);
+  ceSendStr->setEditable(true);
+  ceSendStr->setInsertPolicy(QComboBox::NoInsert);
+  ceSendStr->lineEdit()->setInputMethodHints(Qt::ImhPreferNumbers);
+  ceSendStr->view()->setStyleSheet("QAbstractItemView::item { height: 19px; }");
+  for (int pin = 2; pin <= 13; ++pin) ceSendStr->addItem(QString("D,%1,0").arg(pin));
+  ceSendStr->setCurrentIndex(11);
+  ceSendStr->setGeometry(179, 44, 121, 32);
+  NameForAccessibility(ceSendStr);
+  btnSend = Make<QPushButton>("btnSend", layout5);
+  btnSend->setText("Send");
+  btnSend->setGeometry(304, 37, 56, 41);
+  ListBox1 = Make<QListWidget>("ListBox1", discover);
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBox1->setAttribute(Qt::WA_MacShowFocusRect, false);
+  NameForAccessibility(ListBox1);
+  discover->Dock(layout5, TAlign::Top);
+  discover->Dock(ListBox1, TAlign::Client);
+
+  struct TPinButton {
+    const char* Name;
+    const char* Text;
+    int Tag, X, Y;
+  };
+  static const TPinButton kPinButtons[] = {
+      {"RadioButton1", "D2", 2, 8, 8},      {"RadioButton2", "D3", 3, 59, 8},
+      {"RadioButton4", "D4", 4, 107, 8},    {"RadioButton3", "D5", 5, 163, 8},
+      {"RadioButton6", "D6", 6, 219, 8},    {"RadioButton11", "D7", 7, 275, 8},
+      {"RadioButton5", "D8", 8, 8, 32},     {"RadioButton7", "D9", 9, 59, 32},
+      {"RadioButton8", "D10", 10, 107, 32}, {"RadioButton9", "D11", 11, 163, 32},
+      {"RadioButton10", "D12", 12, 219, 32}, {"RadioButton12", "D13", 13, 275, 32},
+  };
+  FPinGroup = new QButtonGroup(this);
+  FPinGroup->setExclusive(true);
+  for (const TPinButton& b : kPinButtons) {
+    auto* radio = Make<QRadioButton>(b.Name, pins);
+    radio->setText(b.Text);
+    radio->setGeometry(b.X, b.Y, 57, 19);
+    FPinGroup->addButton(radio, b.Tag);
+  }
+  TrackBar3 = Make<QSlider>("TrackBar3", pins);
+  TrackBar3->setOrientation(Qt::Horizontal);
+  TrackBar3->setRange(0, 255);
+  TrackBar3->setSingleStep(1);
+  TrackBar3->setTickInterval(10);
+  TrackBar3->setTickPosition(QSlider::TicksBelow);
+  TrackBar3->setTracking(true);
+  TrackBar3->setValue(0);
+  TrackBar3->setGeometry(9, 57, 184, 20);
+  NameForAccessibility(TrackBar3);
+  Switch1 = Make<TSwitchBox>("Switch1", pins);
+  Switch1->setChecked(false);
+  Switch1->setGeometry(208, 59, 53, 26);
+  NameForAccessibility(Switch1);
+  ckbxSwitchAll = Make<QCheckBox>("ckbxSwitchAll", pins);
+  ckbxSwitchAll->setText("All");
+  ckbxSwitchAll->setChecked(false);
+  ckbxSwitchAll->setGeometry(272, 64, 48, 19);
+
+  // --- tabs ---
+  TabControl1 = Make<TTabControl>("TabControl1", nullptr);
+
+  auto* tab1 = new TDockPanel("TabItem1");
+  TabItem1 = tab1;
+  auto* image = Make<TImageView>("ImageControl1", tab1);
+  ImageControl1 = image;
+  image->setAlignment(Qt::AlignCenter);
+  image->setMinimumSize(1, 1);
+  image->SetPicture(DrawWiringPicture());
+  NameForAccessibility(ImageControl1);
+  tab1->Dock(ImageControl1, TAlign::Client);
+
+  auto* tab2 = new TDockPanel("TabItem2");
+  TabItem2 = tab2;
+  auto* layout3 = new TDockPanel("Layout3", tab2);
+  Layout3 = layout3;
+  layout3->resize(cDesignWidth, 41);
+  SpeedButton1 = Make<QToolButton>("SpeedButton1", layout3);
+  SpeedButton1->setText("SpeedButton1");
+  SpeedButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+  SpeedButton1->setGeometry(8, 7, 32, 30);
+  NameForAccessibility(SpeedButton1);
+  btnGetAnalogInfo = Make<QPushButton>("btnGetAnalogInfo", layout3);
+  btnGetAnalogInfo->setText("Analog Pin");
+  btnGetAnalogInfo->setGeometry(64, 4, 73, 33);
+  ckbxReceiveLog = Make<QCheckBox>("ckbxReceiveLog", layout3);
+  ckbxReceiveLog->setText("Receive");
+  ckbxReceiveLog->setChecked(false);
+  ckbxReceiveLog->setGeometry(152, 12, 73, 19);
+  Memo1 = Make<QPlainTextEdit>("Memo1", tab2);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->viewport()->grabGesture(Qt::PanGesture);
+  Memo1->viewport()->grabGesture(Qt::TapAndHoldGesture);
+  Memo1->viewport()->grabGesture(Qt::TapGesture);
+  NameForAccessibility(Memo1);
+  tab2->Dock(layout3, TAlign::Top);
+  tab2->Dock(Memo1, TAlign::Client);
+
+  auto* tab3 = new TDockPanel("TabItem3");
+  TabItem3 = tab3;
+  auto* layout1 = new TDockPanel("Layout1", tab3);
+  Layout1 = layout1;
+  layout1->resize(cDesignWidth, 41);
+  struct TPinCombo {
+    const char* LabelName;
+    const char* LabelText;
+    int LabelX;
+    const char* ComboName;
+    QRect Geometry;
+    int StartIndex;
+  };
+  const TPinCombo kCombos[] = {
+      {"Label1", "R", 8, "cbR", QRect(23, 4, 50, 32), 0},
+      {"Label2", "G", 80, "cbG", QRect(96, 3, 49, 32), 1},
+      {"Label3", "B", 157, "cbB", QRect(169, 4, 49, 32), 2},
+  };
+  QLabel** labels[] = {&Label1, &Label2, &Label3};
+  QComboBox** combos[] = {&cbR, &cbG, &cbB};
+  for (int i = 0; i < 3; ++i) {
+    const TPinCombo& c = kCombos[i];
+    QLabel* label = Make<QLabel>(c.LabelName, layout1);
+    label->setText(c.LabelText);
+    label->setGeometry(c.LabelX, 6, 15, 25);
+    *labels[i] = label;
+    QComboBox* combo = Make<QComboBox>(c.ComboName, layout1);
+    combo->addItems({"D3", "D5", "D6", "D9", "D10", "D11"});
+    combo->setCurrentIndex(c.StartIndex);
+    combo->setGeometry(c.Geometry);
+    NameForAccessibility(combo);
+    *combos[i] = combo;
+  }
+  btnRgbTest = Make<QPushButton>("btnRgbTest", layout1);
+  btnRgbTest->setText("Test");
+  btnRgbTest->setGeometry(240, 5, 48, 30);
+  rbActClr = Make<TRenderBoxFmx>("rbActClr", layout1);
+  rbActClr->resize(79, 35);
+  NameForAccessibility(rbActClr);
+  layout1->Dock(rbActClr, TAlign::Right, 3);
+
+  auto* layout2 = new TDockPanel("Layout2", tab3);
+  Layout2 = layout2;
+  auto* layout4 = new TDockPanel("Layout4", layout2);
+  Layout4 = layout4;
+  layout4->resize(50, 200);
+  struct TValueButton {
+    const char* Name;
+    int Tag, Y;
+  };
+  static const TValueButton kValueButtons[] = {
+      {"rb0", 3, 8}, {"RadioButton13", 2, 43}, {"RadioButton15", 1, 79}, {"RadioButton14", 0, 116}};
+  QRadioButton** values[] = {&rb0, &RadioButton13, &RadioButton15, &RadioButton14};
+  FValueGroup = new QButtonGroup(this);
+  FValueGroup->setExclusive(true);
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = Make<QRadioButton>(kValueButtons[i].Name, layout4);
+    radio->setGeometry(10, kValueButtons[i].Y, 55, 19);
+    NameForAccessibility(radio);
+    FValueGroup->addButton(radio, kValueButtons[i].Tag);
+    *values[i] = radio;
+  }
+  rb0->setChecked(true);
+  rbMain = Make<TRenderBoxFmx>("rbMain", layout2);
+  NameForAccessibility(rbMain);
+  layout2->Dock(layout4, TAlign::Right);
+  layout2->Dock(rbMain, TAlign::Client, 3);
+  tab3->Dock(layout1, TAlign::Top);
+  tab3->Dock(layout2, TAlign::Client);
+
+  TabControl1->addTab(TabItem1, "Arduino");
+  TabControl1->addTab(TabItem2, "Log");
+  TabControl1->addTab(TabItem3, "Color");
+  TabControl1->setCurrentIndex(2);  // where the designer left it
+
+  Splitter1->addWidget(loSide);
+  Splitter1->addWidget(TabControl1);
+  loSide->setMinimumSize(cSplitterMinimum, cSplitterMinimum);
+  TabControl1->setMinimumSize(cSplitterMinimum, cSplitterMinimum);
+  Splitter1->handle(1)->setCursor(Qt::SplitVCursor);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(200);
+  StyleBook1 = new QObject(this);
+  StyleBook1->setObjectName("StyleBook1");
+
+  // --- render boxes: design properties, handlers, then their one-time set-up ---
+  for (TRenderBoxFmx* box : {rbActClr, rbMain}) {
+    box->SetDrawMode(dmNone);
+    box->SetShowCenter(false);
+  }
+  rbMain->SetOnRender([this](QObject* s, TBitmap& b) { GuardedCall([&] { rbMainRender(s, b); }); });
+  rbMain->SetOnRenderCanvasResize([this](TBitmap& b) { GuardedCall([&] { rbMainRenderCanvasResize(b); }); });
+  rbMain->SetOnResize([this](QObject* s) { GuardedCall([&] { rbMainResize(s); }); });
+  rbMain->SetOnMouseMove(
+      [this](QObject* s, TShiftState sh, float x, float y) { GuardedCall([&] { rbMainMouseMove(s, sh, x, y); }); });
+  rbMain->SetOnMouseUp([this](QObject* s, TMouseButton b, TShiftState sh, float x, float y) {
+    GuardedCall([&] { rbMainMouseUp(s, b, sh, x, y); });
+  });
+  rbMain->SetOnLongTimeDown([this](QObject* s, float x, float y) { GuardedCall([&] { rbMainLongTimeDown(s, x, y); }); });
+  rbActClr->SetOnRender([this](QObject* s, TBitmap& b) { GuardedCall([&] { rbActClrRender(s, b); }); });
+  rbActClr->SetOnMouseDown([this](QObject* s, TMouseButton b, TShiftState sh, float x, float y) {
+    GuardedCall([&] { rbActClrMouseDown(s, b, sh, x, y); });
+  });
+  for (TRenderBoxFmx* box : {rbActClr, rbMain}) {
+    box->SetColor(cBoxColor);
+    box->Loaded();
+  }
+
+  // --- handlers; Qt must never see an exception leave a slot ---
+  connect(btnDiscover, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnDiscoverClick(); }); });
+  connect(btnConnect, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnConnectClick(); }); });
+  connect(btnSend, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnSendClick(); }); });
+  connect(btnGetAnalogInfo, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnGetAnalogInfoClick(); }); });
+  connect(ckbxReceiveLog, &QCheckBox::toggled, this, [this] { GuardedCall([this] { ckbxReceiveLogChange(); }); });
+  connect(Timer1, &QTimer::timeout, this, [this] { GuardedCall([this] { Timer1Timer(); }); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { GuardedCall([this] { SpeedButton1Click(); }); });
+  connect(FPinGroup, &QButtonGroup::idClicked, this, [this](int id) { GuardedCall([&] { RadioButton1Click(id); }); });
+  // A toggle by the pointer raises both the switching and the click event, and each sends.
+  connect(Switch1, &QCheckBox::toggled, this, [this] { GuardedCall([this] { Switch1Click(); }); });
+  connect(Switch1, &QCheckBox::clicked, this, [this] { GuardedCall([this] { Switch1Click(); }); });
+  connect(TrackBar3, &QSlider::valueChanged, this, [this] { GuardedCall([this] { TrackBar3Change(); }); });
+  connect(btnRgbTest, &QPushButton::clicked, this, [this] { GuardedCall([this] { btnRgbTestClick(); }); });
+  connect(lblTellimorn, &THitLabel::clicked, this, [this] { GuardedCall([this] { lblTellimornClick(); }); });
+  connect(FValueGroup, &QButtonGroup::idToggled, this,
+          [this](int id, bool) { GuardedCall([&] { ValueLevelChange(id); }); });
+}
+
+void TMainForm::FormCreate() {
+  TabControl1->setCurrentIndex(0);
+  lblTellimorn->SetHitTest(true);
+  FPinID = 13;
+  FValueLevel = 255;
+  if (ckbxReceiveLog->isChecked())
+    Timer1->start();
+  else
+    Timer1->stop();
+  GuardedCall([this] { btnDiscoverClick(); });
+}
+
+void TMainForm::FormDestroy() {
+  CloseSerialPort();
+  // The wheel bitmap is freed with its box after this; end the kept mapping first.
+  UnmapMainBitData();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* aEvent) {
+  QWidget::resizeEvent(aEvent);
+  ArrangeLayout();
+}
+
+void TMainForm::ArrangeLayout() {
+  const int w = width();
+  const int h = height();
+  Splitter1->setGeometry(0, 0, w, h);
+  if (w < h) {
+    Splitter1->setOrientation(Qt::Vertical);
+    Splitter1->insertWidget(0, loSide);
+    const int side = h / 2;
+    Splitter1->setSizes({side, std::max(0, h - side - cSplitterSize)});
+    Splitter1->handle(1)->setCursor(Qt::SplitVCursor);
+  } else {
+    Splitter1->setOrientation(Qt::Horizontal);
+    Splitter1->insertWidget(0, TabControl1);
+    const int side = w / 2;
+    Splitter1->setSizes({std::max(0, w - side - cSplitterSize), side});
+    Splitter1->handle(1)->setCursor(Qt::SplitHCursor);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Command protocol
+
+void TMainForm::SendCommand(const QString& aText) {
+  if (aText.isEmpty()) return;
+  WriteSerialBytes(AnsiStringFromText(aText + QChar(13) + QChar(10)));
+}
+
+// The switch and the track bar address the chosen pin, or every pin 2..13 with "All".
+void TMainForm::SendPinValue(uint8_t aValue) {
+  QString last;
+  if (ckbxSwitchAll->isChecked()) {
+    for (int pin = 2; pin <= 13; ++pin) {
+      last = QString("D,%1,%2").arg(pin).arg(aValue);
+      SendCommand(last);
+    }
+  } else {
+    last = QString("D,%1,%2").arg(FPinID).arg(aValue);
+    SendCommand(last);
+  }
+  ceSendStr->setEditText(last);
+}
+
+void TMainForm::btnDiscoverClick() {
+  ListBox1->clear();
+  QStringList ports;
+  ListSerialPorts(ports);
+  if (ports.isEmpty()) return;
+  ListBox1->clear();
+  for (const QString& name : ports) ListBox1->addItem(name.mid(3));
+  ListBox1->setCurrentRow(0);
+}
+
+void TMainForm::btnConnectClick() {
+  if (ListBox1->currentRow() < 0) return;
+  CloseSerialPort();
+  Timer1->stop();
+  const int32_t port = StrToInt(ListBox1->currentItem()->text());
+  if (OpenSerialPort(port)) {
+    if (ckbxReceiveLog->isChecked()) Timer1->start();
+    ConfigureSerialPort(cBaud);
+    loPins->setEnabled(true);
+  }
+}
+
+void TMainForm::btnSendClick() { SendCommand(ceSendStr->currentText()); }
+
+void TMainForm::btnGetAnalogInfoClick() {
+  QString last;
+  for (int input = 0; input <= 5; ++input) {
+    last = QString("A,%1,%2").arg(input).arg(1);
+    SendCommand(last);
+  }
+  ceSendStr->setEditText(last);
+}
+
+void TMainForm::ckbxReceiveLogChange() {
+  if (ckbxReceiveLog->isChecked())
+    Timer1->start();
+  else
+    Timer1->stop();
+}
+
+void TMainForm::Timer1Timer() {
+  const std::string bytes = ReadSerialBytes();
+  if (bytes.empty()) return;
+  const QString text = TextFromAnsiString(bytes);
+  if (!ckbxReceiveLog->isChecked()) return;
+  FLogEntries.push_back(text);
+  Memo1->appendPlainText(text);
+}
+
+void TMainForm::SpeedButton1Click() {
+  Memo1->clear();
+  FLogEntries.clear();
+}
+
+void TMainForm::RadioButton1Click(int aTag) {
+  FPinID = static_cast<uint8_t>(aTag);
+  Switch1Click();
+}
+
+void TMainForm::Switch1Click() { SendPinValue(Switch1->isChecked() ? 255 : 0); }
+
+void TMainForm::TrackBar3Change() { SendPinValue(static_cast<uint8_t>(TrackBar3->value() & 0xFF)); }
+
+void TMainForm::lblTellimornClick() { throw std::runtime_error("Not supported!"); }
+
+// ---------------------------------------------------------------------------------------
+// Colour picker
+
+bool TMainForm::IsRenderBox(const QObject* aSender) {
+  return aSender != nullptr &&
+         QString::fromLatin1(aSender->metaObject()->className()).compare("TRenderBoxFMX", Qt::CaseInsensitive) == 0;
+}
+
+void TMainForm::UnmapMainBitData() {
+  if (FMainBitDataMapped && FMainBitDataOwner != nullptr) FMainBitDataOwner->Unmap(FMainBitData);
+  FMainBitDataMapped = false;
+  FMainBitDataOwner = nullptr;
+}
+
+void TMainForm::rbMainRender(QObject*, TBitmap& RenderBmp) {
+  TRastPainter::Instance()->Paint_HueSaturationCircle(&RenderBmp, FValueLevel, cWheelBackground);
+}
+
+void TMainForm::rbMainRenderCanvasResize(TBitmap& RenderBmp) {
+  UnmapMainBitData();
+  if (RenderBmp.Map(TMapAccess::Read, FMainBitData)) {
+    FMainBitDataMapped = true;
+    FMainBitDataOwner = &RenderBmp;
+  }
+}
+
+void TMainForm::rbMainResize(QObject*) { rbMain->Render(); }
+
+TAlphaColor TMainForm::GetPixels(TBitmap* aBmp, int32_t X, int32_t Y) {
+  if (aBmp == nullptr) return 0;
+  TBitmapData data;
+  if (!aBmp->Map(TMapAccess::Read, data)) return 0;
+  const TAlphaColor c = data.GetPixel(X, Y);
+  aBmp->Unmap(data);
+  return c;
+}
+
+TAlphaColor TMainForm::GetBitDataPixels(const TBitmapData& aBitData, int32_t X, int32_t Y) {
+  TBitmap* bmp = rbMain->RenderCanvas();
+  // The kept mapping is live only while the bitmap still has the size it was mapped at.
+  if (FMainBitDataMapped && bmp == FMainBitDataOwner && bmp != nullptr && aBitData.Width == bmp->Width() &&
+      aBitData.Height == bmp->Height() && aBitData.Data == bmp->Bits())
+    return aBitData.GetPixel(X, Y);
+  return GetPixels(bmp, X, Y);
+}
+
+void TMainForm::PickWheelPixel(int32_t x, int32_t y) {
+  const TBitmap* bmp = rbMain->RenderCanvas();
+  // Positions outside the wheel bitmap (a drag that left the box, a stale last pick after
+  // a shrink) are ignored rather than read out of bounds.
+  if (bmp == nullptr || x < 0 || y < 0 || x >= bmp->Width() || y >= bmp->Height()) return;
+  const TAlphaColor c = GetBitDataPixels(FMainBitData, x, y);
+  SetActColor(MakeColor(AlphaColorR(c), AlphaColorG(c), AlphaColorB(c)));
+  LastPickX = x;
+  LastPickY = y;
+}
+
+void TMainForm::rbMainMouseMove(QObject* Sender, TShiftState, float X, float Y) {
+  const int32_t x = Round(X);
+  const int32_t y = Round(Y);
+  if (!IsRenderBox(Sender)) return;
+  if (rbMain->MouseShift() == TShiftState{ssLeft}) PickWheelPixel(x, y);
+}
+
+void TMainForm::rbMainMouseUp(QObject* Sender, TMouseButton, TShiftState, float X, float Y) {
+  const int32_t x = Round(X);
+  const int32_t y = Round(Y);
+  if (IsRenderBox(Sender)) PickWheelPixel(x, y);
+}
+
+void TMainForm::rbMainLongTimeDown(QObject*, float X, float Y) {
+  // The moves that follow count as a left-button drag, also for a touch press.
+  rbMain->SetMouseShift(TShiftState{ssLeft});
+  const int32_t size = Round(std::min(rbMain->width(), rbMain->height()));
+  PointToHueSaturation(size, Round(X), Round(Y), FHueLevel, FSaturationLevel);
+  uint8_t r = 0, g = 0, b = 0;
+  TRastManager::Instance()->ColorHSV2RGB(FHueLevel, FSaturationLevel, FValueLevel, r, g, b);
+  SetActColor(MakeColor(r, g, b));
+}
+
+void TMainForm::PointToHueSaturation(int32_t aSize, int32_t X, int32_t Y, uint16_t& aHue, uint8_t& aSat) {
+  const int32_t rad = aSize / 2;
+  const int32_t dx = X - rad;
+  const int32_t dy = rad - Y;  // up positive
+  const double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / std::numbers::pi;
+  int32_t hue = Round(angle + 360.0);
+  if (hue > 360) hue -= 360;
+  aHue = static_cast<uint16_t>(hue);
+  const int32_t dist = Round(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+  aSat = dist >= rad ? 255 : static_cast<uint8_t>(MulDivRound(dist, 255, rad));
+  if (aSat == 0) aHue = 0;
+}
+
+void TMainForm::ValueLevelChange(int aTag) {
+  if (aTag < 0 || aTag > 3) return;
+  FValueLevel = ValueLevelTable[aTag];
+  rbMain->Render();
+  PickWheelPixel(LastPickX, LastPickY);
+}
+
+void TMainForm::SetActColor(TAlphaColor Value) {
+  FActColor = Value;
+  const int qR = Quantise(AlphaColorR(Value));
+  const int qG = Quantise(AlphaColorG(Value));
+  const int qB = Quantise(AlphaColorB(Value));
+  if (std::abs(qR - FPriR) <= cColorStep && std::abs(qG - FPriG) <= cColorStep && std::abs(qB - FPriB) <= cColorStep)
+    return;
+  FActR = FPriR = static_cast<uint8_t>(qR);
+  FActG = FPriG = static_cast<uint8_t>(qG);
+  FActB = FPriB = static_cast<uint8_t>(qB);
+  rbActClr->Render();
+  const int32_t pinR = PinOf(cbR);
+  const int32_t pinG = PinOf(cbG);
+  const int32_t pinB = PinOf(cbB);
+  if (!SerialLink().IsOpen()) return;
+  SendCommand(QString("D,%1,%2").arg(pinR).arg(FActR));
+  Sleep(cSendPause);
+  SendCommand(QString("D,%1,%2").arg(pinG).arg(FActG));
+  Sleep(cSendPause);
+  SendCommand(QString("D,%1,%2").arg(pinB).arg(FActB));
+  Sleep(cSendPause);
+}
+
+void TMainForm::rbActClrRender(QObject*, TBitmap& RenderBmp) {
+  TCanvas& canvas = RenderBmp.Canvas();
+  if (!canvas.BeginScene()) return;
+  canvas.Fill.Kind = TBrushKind::Solid;
+  canvas.Fill.Color = FActColor;
+  canvas.FillRect(TRectF{0, 0, static_cast<float>(RenderBmp.Width()), static_cast<float>(RenderBmp.Height())}, 1);
+  const std::string text = QString::asprintf("(%3d,%3d,%3d)", FActR, FActG, FActB).toStdString();
+  DrawSwatchText(canvas, text, false);
+  canvas.EndScene();
+}
+
+void TMainForm::DrawSwatchText(TCanvas& aCanvas, const std::string& aText, bool doBeginScene) {
+  if (doBeginScene && !aCanvas.BeginScene()) return;
+  aCanvas.Fill.Kind = TBrushKind::Solid;
+  aCanvas.Fill.Color = TAlphaColors::White;
+  const TRectF r{0, 0, aCanvas.TextWidth(aText), aCanvas.TextHeight(aText)};
+  aCanvas.FillText(r, aText, false, 1, {}, TTextAlign::Leading, TTextAlign::Leading);
+  if (doBeginScene) aCanvas.EndScene();
+}
+
+void TMainForm::rbActClrMouseDown(QObject*, TMouseButton, TShiftState, float, float) { rbActClr->Render(); }
+
+void TMainForm::btnRgbTestClick() {
+  if (!SerialLink().IsOpen()) return;
+  const int step = 255 / 10;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      for (int k = 0; k < 10; ++k)
+        SetActColor(MakeColor(static_cast<uint8_t>(i * step), static_cast<uint8_t>(j * step),
+                              static_cast<uint8_t>(k * step)));
+}

@@ -1,11 +1,78 @@
 #!/usr/bin/env bash
-# Builds and starts the controller.
+# Builds and starts the controller. When no real board is attached (no ttyACM, ttyUSB or
+# rfcomm device), it first starts the simulated board, registered as COM400.
+#
+# On a machine without a display the controller runs offscreen and drives a short tour
+# (discover, connect, switch a pin, move the track bar, request the analog inputs, receive
+# the replies, pick a colour on the wheel), saves a screenshot of each tab at the portrait
+# design size (375 x 530) and at the desktop size (803 x 513) into ./screenshots (or
+# $SCREENSHOTS), and exits with the tour's result.
+#
+# Usage: scripts/run.sh [--tour] [controller options...]   (--tour forces the tour;
+# JOBS=n limits the parallel build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/deps.sh
 mkdir -p build
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCROSS_BUILD_TESTS=OFF > build/app.configure.log 2>&1 \
   || { cat build/app.configure.log; exit 1; }
-cmake --build build/app -j "$(nproc)"
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then export QT_QPA_PLATFORM=offscreen; fi
-exec build/app/app/CrossController "$@"
+cmake --build build/app -j "${JOBS:-$(nproc)}" --target CrossController simboard
+
+tour=0
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then tour=1; fi
+args=()
+for a in "$@"; do
+  if [[ "$a" == --tour ]]; then tour=1; else args+=("$a"); fi
+done
+
+real_board=0
+for dev in /dev/ttyACM* /dev/ttyUSB* /dev/rfcomm*; do
+  if [[ -e "$dev" ]]; then real_board=1; break; fi
+done
+
+board_pid=""
+board_log=$root/build/simboard.log
+port_args=()
+stop_board() {
+  if [[ -n "$board_pid" ]]; then
+    kill "$board_pid" 2>/dev/null || true
+    wait "$board_pid" 2>/dev/null || true
+    board_pid=""
+  fi
+}
+trap stop_board EXIT
+
+if ((real_board == 0)); then
+  com=400
+  build/app/tools/simboard --com "$com" > "$board_log" 2>&1 &
+  board_pid=$!
+  # The board prints one line once it has registered its port.
+  for _ in $(seq 1 50); do
+    if grep -q "^simboard: COM$com" "$board_log" 2>/dev/null; then break; fi
+    if ! kill -0 "$board_pid" 2>/dev/null; then cat "$board_log"; echo "the simulated board did not start"; exit 1; fi
+    sleep 0.1
+  done
+  echo "$(head -n1 "$board_log")"
+  port_args=(--port "$com")
+else
+  echo "a board is attached; not starting the simulated one"
+fi
+
+status=0
+if ((tour == 1)); then
+  shots=${SCREENSHOTS:-$root/screenshots}
+  QT_QPA_PLATFORM=offscreen build/app/app/CrossController --tour "$shots" "${port_args[@]}" "${args[@]}" || status=$?
+  if [[ -n "$board_pid" ]]; then
+    echo "-- what the simulated board received --"
+    tail -n +2 "$board_log" | head -n 60
+  fi
+  if ((status == 0)); then
+    echo "screenshots of every tab, portrait and desktop: $shots"
+  else
+    echo "the tour failed (status $status)"
+  fi
+else
+  build/app/app/CrossController "${args[@]}" || status=$?
+fi
+exit "$status"
