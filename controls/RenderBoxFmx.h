@@ -168,7 +168,7 @@ private:
   static TShiftState ShiftOf(const QMouseEvent* aEvent);
   static std::optional<TMouseButton> ButtonOf(const QMouseEvent* aEvent);
 
-  // Fields in the design's order.
+  // Fields in their documented order.
   std::unique_ptr<TPathData> FPath;
   QTimer* FLongTimer = nullptr;  // child of the box
   int32_t FLongDown_TIME = 0;

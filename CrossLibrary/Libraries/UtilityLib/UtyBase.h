@@ -47,7 +47,7 @@ inline int32_t SaturateToInt32(double v) {
 // Round half-to-even, saturated to int32.
 inline int32_t Round(double v) { return SaturateToInt32(std::nearbyint(v)); }
 
-// Truncation towards zero (the design's Trunc), saturated to int32.
+// Truncation towards zero (Trunc), saturated to int32.
 inline int32_t Trunc(double v) { return SaturateToInt32(v); }
 
 // Round half-to-even into 64 bits, saturated.
@@ -141,7 +141,7 @@ public:
   TAbstractManager& operator=(const TAbstractManager&) = delete;
 
   const std::string& UnitFileName() const { return FUnitFileName; }
-  // The design's settings steps read and write nothing: no setting survives a restart.
+  // The settings steps read and write nothing: no setting survives a restart.
   virtual void LoadSettings() {}
   virtual void SaveSettings() {}
 

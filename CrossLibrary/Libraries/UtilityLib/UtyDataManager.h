@@ -9,7 +9,7 @@
 // caller's. Every record is copied as bytes, so records must be trivially copyable.
 // Sort-list items are zero-filled heap blocks owned by their sort list, which frees any left
 // at its destruction.
-// Parameters the design passes by reference (var) come last in every signature.
+// Parameters passed by reference (outputs and in-out values) come last in every signature.
 #pragma once
 
 #include <concepts>

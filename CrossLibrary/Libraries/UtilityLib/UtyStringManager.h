@@ -3,7 +3,7 @@
 // moving 1-based position, splitters, and fixed-format numeric-control numbers. Plain C++;
 // numbers are always read with "." as the decimal separator, whatever the process locale.
 // Positions count bytes of the std::string (the same as characters for ASCII text).
-// Parameters the design passes by reference (var) come last in every signature.
+// Parameters passed by reference (outputs and in-out values) come last in every signature.
 #pragma once
 
 #include <array>
