@@ -3,7 +3,7 @@
 // radius at which our chord-height rule also gives 360 steps per turn; both then emit about
 // one point per degree. The runs are compared first (point counts, end points, distance of
 // every point from the circle); the timing is normalised per point written. Prints ns per
-// point and the ratio ours / OpenCV.
+// point and the ratio ours / cv::ellipse2Poly.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -151,9 +151,10 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.nsPerPoint["BM_ArcToPolyLine02"], cv = reporter.nsPerPoint["BM_CvEllipse2Poly"];
-  if (ours > 0 && cv > 0)
-    std::printf("ArcToPolyLine02 %.2f ns/point, cv::ellipse2Poly %.2f ns/point, ratio ours/OpenCV %.2f\n", ours, cv,
-                ours / cv);
+  if (ours > 0 && cv > 0) {
+    std::printf("ArcToPolyLine02 %.2f ns/point, cv::ellipse2Poly %.2f ns/point\n", ours, cv);
+    std::printf("ratio ours/cv::ellipse2Poly = %.2f (below 1: ours is faster)\n", ours / cv);
+  }
   benchmark::Shutdown();
   return 0;
 }

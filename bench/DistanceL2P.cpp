@@ -2,7 +2,7 @@
 // segment) on the same 10 million point-segment pairs (coordinates in [-1000, 1000], a tenth
 // of the segments exactly vertical or horizontal). The distances are compared first (within
 // 1e-9 of the coordinate scale); then both are timed. Prints ns per pair and the ratio
-// ours / Boost.
+// ours / bg::distance.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.nsPerPair["BM_DistanceL2P"], boost = reporter.nsPerPair["BM_BoostDistance"];
-  if (ours > 0 && boost > 0)
-    std::printf("DistanceL2P %.2f ns/pair, bg::distance %.2f ns/pair, ratio ours/Boost %.2f\n", ours, boost,
-                ours / boost);
+  if (ours > 0 && boost > 0) {
+    std::printf("DistanceL2P %.2f ns/pair, bg::distance %.2f ns/pair\n", ours, boost);
+    std::printf("ratio ours/bg::distance = %.2f (below 1: ours is faster)\n", ours / boost);
+  }
   benchmark::Shutdown();
   return 0;
 }

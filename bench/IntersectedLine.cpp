@@ -2,7 +2,7 @@
 // 10 million segment pairs (coordinates in [-1000, 1000], a tenth of them axis-parallel and
 // one in twenty sharing an end point). The answers are compared first; the disagreements
 // are the touches that the exact side tests on rounded slopes miss. Prints ns per pair and
-// the ratio ours / Boost.
+// the ratio ours / bg::intersects.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.nsPerPair["BM_IntersectedLine"], boost = reporter.nsPerPair["BM_BoostIntersects"];
-  if (ours > 0 && boost > 0)
-    std::printf("Intersected_Line %.2f ns/pair, bg::intersects %.2f ns/pair, ratio ours/Boost %.2f\n", ours, boost,
-                ours / boost);
+  if (ours > 0 && boost > 0) {
+    std::printf("Intersected_Line %.2f ns/pair, bg::intersects %.2f ns/pair\n", ours, boost);
+    std::printf("ratio ours/bg::intersects = %.2f (below 1: ours is faster)\n", ours / boost);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -51,15 +51,6 @@ double TurnByOrient(double a, TRotateOrient aOrient, double aPeriod) {
   return a >= 0 ? a - aPeriod : a;
 }
 
-// Euclidean length of (x, y): sqrt(x^2 + y^2) where the sum neither overflows nor underflows,
-// std::hypot (several times slower) otherwise. The distance routines run once per point in
-// fitting, clearance and polygon distances, so this is their hot spot.
-inline double FastHypot(double x, double y) {
-  const double s = x * x + y * y;
-  if (s < 1e300 && s > 1e-300) return std::sqrt(s);
-  return std::hypot(x, y);
-}
-
 }  // namespace
 
 // ===== Angles =====
@@ -76,13 +67,6 @@ double TM2dManager::QuickCos(int32_t aDegree) { return gCosTable[QuickDegreeInde
 double TM2dManager::QuickTan(int32_t aDegree) { return gTanTable[QuickDegreeIndex(aDegree)]; }
 
 // ===== Rotation =====
-
-void TM2dManager::RotateXY(double cX, double cY, double aX, double aY, double aCos, double aSin, double& nX,
-                           double& nY) {
-  const double dx = aX - cX, dy = aY - cY;
-  nX = cX + (dx * aCos - dy * aSin);
-  nY = cY + (aCos * dy + dx * aSin);
-}
 
 void TM2dManager::RotateXY_Radian(double cX, double cY, double aX, double aY, double aRadian, double& nX,
                                   double& nY) {
@@ -238,69 +222,6 @@ void TM2dManager::LineSidePoint0(double sx, double sy, double ex, double ey, dou
   double px, py;
   VectorMoveAlong(sx, sy, ex, ey, sx, sy, std::sqrt(h * h + offsetL * offsetL), px, py);
   RotateXY_Radian(sx, sy, px, py, std::atan2(-offsetL, h), aSideX, aSideY);
-}
-
-// ===== Point to segment =====
-
-namespace {
-// The point-to-segment core. kFoot asks for the perpendicular foot (Xperpend, Yperpend);
-// without it the foot's Y is computed only when the foot is the closest point.
-template <bool kFoot>
-inline void PointToSegment(double xs, double ys, double xe, double ye, double x, double y, double& xc, double& yc,
-                           double& dist, double* Xperpend, double* Yperpend) {
-  if (xs == xe) {  // vertical
-    const double lo = std::min(ys, ye), hi = std::max(ys, ye);
-    xc = xs;
-    yc = y < lo ? lo : (y > hi ? hi : y);
-  } else if (ys == ye) {  // horizontal
-    const double lo = std::min(xs, xe), hi = std::max(xs, xe);
-    yc = ys;
-    xc = x < lo ? lo : (x > hi ? hi : x);
-  } else {
-    const double A = ye - ys, B = -(xe - xs), C = xs * A + ys * B;
-    if (A * x + B * y == C) {  // exactly on the line: judged by X
-      const bool startIsLeft = xs < xe;
-      const double loX = startIsLeft ? xs : xe, loY = startIsLeft ? ys : ye;
-      const double hiX = startIsLeft ? xe : xs, hiY = startIsLeft ? ye : ys;
-      if (x < loX) xc = loX, yc = loY;
-      else if (x > hiX) xc = hiX, yc = hiY;
-      else xc = x, yc = y;
-    } else {
-      const double AB = A * A + B * B;
-      const double px = (B * (x * B - y * A) + A * C) / AB;
-      // Near-vertical segments: (C - A*px)/B cancels catastrophically when B is tiny, so the
-      // symmetric form of the foot is used there; elsewhere the results are unchanged.
-      const auto footY = [&] {
-        return std::fabs(B) < 1e-6 * std::fabs(A) ? (A * (A * y - B * x) + B * C) / AB : (C - A * px) / B;
-      };
-      const bool beyondStart = xs < xe ? px < xs : px > xs;
-      const bool beyondEnd = xs < xe ? px >= xe : px <= xe;
-      if (beyondStart || beyondEnd) {
-        xc = beyondStart ? xs : xe;
-        yc = beyondStart ? ys : ye;
-        if constexpr (kFoot) *Xperpend = px, *Yperpend = footY();
-      } else {
-        xc = px;
-        yc = footY();
-        if constexpr (kFoot) *Xperpend = xc, *Yperpend = yc;
-      }
-      dist = FastHypot(x - xc, y - yc);
-      return;
-    }
-  }
-  if constexpr (kFoot) *Xperpend = xc, *Yperpend = yc;
-  dist = FastHypot(x - xc, y - yc);
-}
-}  // namespace
-
-void TM2dManager::DistanceL2P(double xs, double ys, double xe, double ye, double x, double y, double& xc,
-                              double& yc, double& dist, double& Xperpend, double& Yperpend) {
-  PointToSegment<true>(xs, ys, xe, ye, x, y, xc, yc, dist, &Xperpend, &Yperpend);
-}
-
-void TM2dManager::DistanceL2P(double xs, double ys, double xe, double ye, double x, double y, double& xc,
-                              double& yc, double& dist) {
-  PointToSegment<false>(xs, ys, xe, ye, x, y, xc, yc, dist, nullptr, nullptr);
 }
 
 // ===== Record makers and normalisers =====

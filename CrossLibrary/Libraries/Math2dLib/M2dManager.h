@@ -8,11 +8,78 @@
 // gScratchFPoints for the call. Doubles are equal within 1e-10 unless an operation says otherwise.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "M2dTypes.h"
 #include "UtyBase.h"
+
+// The point-to-segment distance, defined here so that per-point loops inline it.
+namespace M2dDetail {
+
+// Euclidean length of (x, y): sqrt(x^2 + y^2) where the sum neither overflows nor underflows,
+// std::hypot (several times slower) otherwise.
+inline double FastHypot(double x, double y) {
+  const double s = x * x + y * y;
+  if (s < 1e300 && s > 1e-300) return std::sqrt(s);
+  return std::hypot(x, y);
+}
+
+// a when aPick, else b, by bit masks: compilers turn a ternary on doubles into a branch.
+inline double Select(bool aPick, double a, double b) {
+  const uint64_t mask = uint64_t(0) - uint64_t(aPick);
+  return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) | (std::bit_cast<uint64_t>(b) & ~mask));
+}
+
+// kFoot asks for the perpendicular foot (Xperpend, Yperpend). A slanted segment is the line
+// A*X + B*Y = C; a point off it gets its perpendicular foot, clamped to the nearer end when
+// the foot lies strictly before the start or at or beyond the end in X. The foot and the
+// choice are computed without branches, since random inputs make them unpredictable.
+template <bool kFoot>
+inline void PointToSegment(double xs, double ys, double xe, double ye, double x, double y, double& xc, double& yc,
+                           double& dist, double* Xperpend, double* Yperpend) {
+  if (xs == xe) {  // vertical
+    const double lo = std::min(ys, ye), hi = std::max(ys, ye);
+    xc = xs;
+    yc = y < lo ? lo : (y > hi ? hi : y);
+  } else if (ys == ye) {  // horizontal
+    const double lo = std::min(xs, xe), hi = std::max(xs, xe);
+    yc = ys;
+    xc = x < lo ? lo : (x > hi ? hi : x);
+  } else {
+    const double A = ye - ys, B = -(xe - xs), C = xs * A + ys * B;
+    if (A * x + B * y == C) {  // exactly on the line: judged by X
+      const bool startIsLeft = xs < xe;
+      const double loX = startIsLeft ? xs : xe, loY = startIsLeft ? ys : ye;
+      const double hiX = startIsLeft ? xe : xs, hiY = startIsLeft ? ye : ys;
+      if (x < loX) xc = loX, yc = loY;
+      else if (x > hiX) xc = hiX, yc = hiY;
+      else xc = x, yc = y;
+    } else {
+      const double AB = A * A + B * B;
+      const double px = (B * (x * B - y * A) + A * C) / AB;
+      // Near-vertical segments: (C - A*px)/B cancels catastrophically when B is tiny, so the
+      // symmetric form of the foot is used there; elsewhere the results are unchanged.
+      const double py = std::fabs(B) < 1e-6 * std::fabs(A) ? (A * (A * y - B * x) + B * C) / AB : (C - A * px) / B;
+      // Judged against the X order of the ends.
+      const bool rising = xs < xe;
+      const bool beyondStart = (rising & (px < xs)) | (!rising & (px > xs));
+      const bool beyondEnd = (rising & (px >= xe)) | (!rising & (px <= xe));
+      xc = Select(beyondStart, xs, Select(beyondEnd, xe, px));
+      yc = Select(beyondStart, ys, Select(beyondEnd, ye, py));
+      if constexpr (kFoot) *Xperpend = px, *Yperpend = py;
+      dist = FastHypot(x - xc, y - yc);
+      return;
+    }
+  }
+  if constexpr (kFoot) *Xperpend = xc, *Yperpend = yc;
+  dist = FastHypot(x - xc, y - yc);
+}
+
+}  // namespace M2dDetail
 
 class TAbstractM2dManager : public TAbstractManager {
 public:
@@ -40,7 +107,12 @@ public:
   double QuickTan(int32_t aDegree);
 
   // ===== Rotation (counter-clockwise for positive angles) =====
-  void RotateXY(double cX, double cY, double aX, double aY, double aCos, double aSin, double& nX, double& nY);
+  // Inline: the flattening and outline loops call it once per point.
+  void RotateXY(double cX, double cY, double aX, double aY, double aCos, double aSin, double& nX, double& nY) {
+    const double dx = aX - cX, dy = aY - cY;
+    nX = cX + (dx * aCos - dy * aSin);
+    nY = cY + (aCos * dy + dx * aSin);
+  }
   void RotateXY_Radian(double cX, double cY, double aX, double aY, double aRadian, double& nX, double& nY);
   void RotateXY_Degree(double cX, double cY, double aX, double aY, double aDegree, double& nX, double& nY);
   // Whole degrees through the quick tables; exact for multiples of 90. No rounding.
@@ -90,10 +162,15 @@ public:
   // ===== Point to segment =====
   // Closest point (xc, yc) of the segment to (x, y) and its distance; (Xperpend, Yperpend)
   // is the perpendicular foot for a point off a slanted segment, else the closest point.
+  // Inline: fitting, clearance and polygon distances call it once per point.
   void DistanceL2P(double xs, double ys, double xe, double ye, double x, double y, double& xc, double& yc,
-                   double& dist, double& Xperpend, double& Yperpend);
+                   double& dist, double& Xperpend, double& Yperpend) {
+    M2dDetail::PointToSegment<true>(xs, ys, xe, ye, x, y, xc, yc, dist, &Xperpend, &Yperpend);
+  }
   void DistanceL2P(double xs, double ys, double xe, double ye, double x, double y, double& xc, double& yc,
-                   double& dist);
+                   double& dist) {
+    M2dDetail::PointToSegment<false>(xs, ys, xe, ye, x, y, xc, yc, dist, nullptr, nullptr);
+  }
 
   // ===== Record makers and normalisers =====
   TFPoint FPoint(double x, double y);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,17 +32,13 @@ constexpr double cShapePointTol = 5e-5;
 // A 32-bit Boolean as stored in records: any non-zero value is true.
 using TBool32 = int32_t;
 
-inline bool IsEqual(double a, double b) {
-  const double d = b - a;
-  return d >= -cFloatEqualEps && d <= cFloatEqualEps;
-}
-inline bool IsEqual(double a, double b, double aEps) {
-  const double d = b - a;
-  return d >= -aEps && d <= aEps;
-}
+// -eps <= b - a <= eps, as one comparison of |b - a| (the same answer for every input,
+// NaN included).
+inline bool IsEqual(double a, double b, double aEps) { return std::fabs(b - a) <= aEps; }
+inline bool IsEqual(double a, double b) { return IsEqual(a, b, cFloatEqualEps); }
 
 // ---------------------------------------------------------------------------------------
-// Small sets of enumeration members (the design's "set of"), one bit per ordinal.
+// Small sets of enumeration members, one bit per ordinal.
 template <class E, class TBits = uint8_t>
 class TEnumSet {
 public:
@@ -345,7 +342,7 @@ T* NewHeapRecord(const T& aValue) {
   return static_cast<T*>(p);
 }
 
-// A heap record with every byte zero (the design's "allocated whole and zero-filled").
+// A heap record with every byte zero (allocated whole and zero-filled).
 template <class T>
 T* NewZeroedHeapRecord() {
   static_assert(std::is_trivially_copyable_v<T>, "heap records are copied as bytes");
