@@ -1,18 +1,23 @@
 // HSV to RGB over 4096 x 4096 random triples: the raster manager's integer ColorHSV2RGB,
-// called once per pixel, against OpenCV's cvtColor(COLOR_HSV2BGR_FULL) on the same colours.
-// OpenCV's full-range 8-bit hue is a byte with 255 = a full turn, ours is in degrees: each
-// random byte hue is given to ours as the nearest whole degree. The two are checked to agree within a few
-// levels per channel before anything is timed; the ratios are printed at the end.
+// called once per pixel in a loop and as the array operation ColorHSV2RGB_Array, against
+// OpenCV's cvtColor(COLOR_HSV2BGR_FULL) on the same colours. OpenCV's full-range 8-bit hue
+// is a byte with 255 = a full turn, ours is in degrees: each random byte hue is given to ours
+// as the nearest whole degree. Before anything is timed, the two forms of ours must agree
+// exactly and OpenCV must agree within a few levels per channel; the ratios are printed at
+// the end.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CrossLibrary.h"
@@ -23,13 +28,8 @@ namespace {
 constexpr int kSide = 4096;
 constexpr size_t kPixels = static_cast<size_t>(kSide) * kSide;
 
-struct THsv {
-  uint16_t H;  // degrees
-  uint8_t S, V;
-};
-
 struct TInput {
-  std::vector<THsv> ours;
+  std::vector<THSVColor> ours;
   cv::Mat hsv;  // CV_8UC3, hue 0..255 for a full turn
 };
 
@@ -45,17 +45,21 @@ const TInput& Input() {
       const int h = byte(rng), s = byte(rng), v = byte(rng);
       p[3 * i] = static_cast<uint8_t>(h), p[3 * i + 1] = static_cast<uint8_t>(s), p[3 * i + 2] = static_cast<uint8_t>(v);
       // Nearest whole degree of h / 255 of a turn (255 gives 360, which both read as red).
-      in.ours[i] = THsv{static_cast<uint16_t>((h * 360 + 127) / 255), static_cast<uint8_t>(s), static_cast<uint8_t>(v)};
+      in.ours[i] = THSVColor{static_cast<uint16_t>((h * 360 + 127) / 255), static_cast<uint8_t>(s), static_cast<uint8_t>(v)};
     }
     return in;
   }();
   return input;
 }
 
-void Ours(const std::vector<THsv>& in, uint8_t* bgr) {
+void Ours(const std::vector<THSVColor>& in, uint8_t* bgr) {
   const TRastManager& rm = *TRastManager::Instance();
   const size_t n = in.size();
   for (size_t i = 0; i < n; ++i, bgr += 3) rm.ColorHSV2RGB(in[i].H, in[i].S, in[i].V, bgr[2], bgr[1], bgr[0]);
+}
+
+void OursArray(const std::vector<THSVColor>& in, std::vector<TBGR24>& bgr) {
+  TRastManager::Instance()->ColorHSV2RGB_Array(in, bgr);
 }
 
 // Both produce BGR bytes; the hue quantisation (whole degrees against 1/255 turns) and
@@ -64,6 +68,13 @@ bool CheckComparable() {
   const TInput& in = Input();
   std::vector<uint8_t> ours(kPixels * 3);
   Ours(in.ours, ours.data());
+  std::vector<TBGR24> array(kPixels);
+  OursArray(in.ours, array);
+  static_assert(sizeof(TBGR24) == 3);
+  if (std::memcmp(array.data(), ours.data(), ours.size()) != 0) {
+    std::printf("ColorHSV2RGB_Array differs from ColorHSV2RGB\n");
+    return false;
+  }
   cv::Mat theirs;
   cv::cvtColor(in.hsv, theirs, cv::COLOR_HSV2BGR_FULL);
   const uint8_t* t = theirs.ptr<uint8_t>();
@@ -90,6 +101,17 @@ void BM_Ours_ColorHSV2RGB(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
 }
 
+void BM_Ours_ColorHSV2RGB_Array(benchmark::State& state) {
+  const TInput& in = Input();
+  std::vector<TBGR24> out(kPixels);
+  for (auto _ : state) {
+    OursArray(in.ours, out);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
+}
+
 void BM_OpenCV_cvtColor(benchmark::State& state) {
   const TInput& in = Input();
   const int threads = static_cast<int>(state.range(0));
@@ -106,16 +128,24 @@ void BM_OpenCV_cvtColor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Ours_ColorHSV2RGB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_ColorHSV2RGB_Array)->Unit(benchmark::kMillisecond);
 // 1 thread: the like-for-like comparison (ours is single-threaded); 0: OpenCV's default pool.
 BENCHMARK(BM_OpenCV_cvtColor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Console output plus the mean time per iteration of each run, for the ratios.
+// Console output plus the best time per iteration of each benchmark over its repetitions
+// (--benchmark_repetitions=N steadies the ratios on a busy machine). When only aggregates
+// are reported, the medians stand in.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const bool single = r.run_type == Run::RT_Iteration && r.iterations > 0;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (!single && !median) continue;
+      const double t = r.GetAdjustedRealTime();
+      auto [it, fresh] = times.emplace(r.run_name.str(), t);
+      if (!fresh && single) it->second = std::min(it->second, t);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -133,13 +163,15 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
-  const auto ours = t.find("BM_Ours_ColorHSV2RGB");
-  if (ours == t.end()) return 0;
-  for (const char* name : {"BM_OpenCV_cvtColor/1", "BM_OpenCV_cvtColor/0"}) {
-    const auto it = t.find(name);
-    if (it != t.end())
-      std::printf("ratio ours / %s = %.3f (below 1: ours is faster)\n", name, ours->second / it->second);
-  }
+  // "ours" is the per-pixel loop, "ours array" the array operation.
+  for (const auto& [ours, oursName] : {std::pair{"BM_Ours_ColorHSV2RGB", "ours"},
+                                       std::pair{"BM_Ours_ColorHSV2RGB_Array", "ours array"}})
+    for (const auto& [anchor, anchorName] : {std::pair{"BM_OpenCV_cvtColor/1", "OpenCV 1 thread"},
+                                             std::pair{"BM_OpenCV_cvtColor/0", "OpenCV default threads"}}) {
+      const auto o = t.find(ours), a = t.find(anchor);
+      if (o != t.end() && a != t.end() && a->second > 0)
+        std::printf("ratio %s/%s = %.2f (below 1: ours is faster)\n", oursName, anchorName, o->second / a->second);
+    }
   benchmark::Shutdown();
   return 0;
 }

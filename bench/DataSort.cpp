@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
   for (const char* anchor : {"BM_StdSort_PointerByFloatKey", "BM_StdSort_DecoratedPairs"}) {
     const auto theirs = reporter.times.find(anchor);
     if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0)
-      std::printf("ratio IncSortDataByFloatMember / %s (1,000,000 records): %.3f\n", anchor,
-                  ours->second / theirs->second);
+      std::printf("ratio ours/%s = %.2f (below 1: ours is faster)\n", anchor, ours->second / theirs->second);
   }
   benchmark::Shutdown();
   return 0;

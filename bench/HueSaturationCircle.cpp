@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ours = reporter.Times.find("HueSaturationCircle/Paint_HueSaturationCircle");
   const auto theirs = reporter.Times.find("HueSaturationCircle/OpenCV");
-  if (ours != reporter.Times.end() && theirs != reporter.Times.end() && ours->second > 0)
-    std::printf("OpenCV time / our time = %.2f (above 1: ours is faster)\n", theirs->second / ours->second);
+  if (ours != reporter.Times.end() && theirs != reporter.Times.end() && theirs->second > 0)
+    std::printf("ratio ours/OpenCV = %.2f (below 1: ours is faster)\n", ours->second / theirs->second);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <span>
+#include <stdexcept>
 #include <tuple>
+#include <vector>
 
 #include "RastManager.h"
 
@@ -36,31 +39,75 @@ TEST(ColourModels, HsvToRgb) {
   }
 }
 
-// The conversion is table-driven for speed; this is the algorithm step by step, compared
-// over every hue up to 400 and a grid of saturations and values.
-TEST(ColourModels, HsvToRgbMatchesTheStepwiseAlgorithm) {
-  const auto reference = [](int H, int S, int V) {
-    if (S == 0) return RGB(V, V, V);
-    const int h = (H == 360) ? 0 : H;
-    const int f = h % 60, sector = h / 60, vs = V * S;
-    const int p = V - vs / 255, q = V - (vs * f) / 15300, t = V - (vs * (60 - f)) / 15300;
-    switch (sector) {
-      case 0: return RGB(V, t, p);
-      case 1: return RGB(q, V, p);
-      case 2: return RGB(p, V, t);
-      case 3: return RGB(p, q, V);
-      case 4: return RGB(t, p, V);
-      case 5: return RGB(V, p, q);
-      default: return RGB(0, 0, 0);
-    }
-  };
-  for (int h = 0; h <= 400; ++h)
-    for (int s = 0; s <= 255; s += 3)
-      for (int v = 0; v <= 255; v += 5) {
-        uint8_t r, g, b;
-        RM().ColorHSV2RGB(static_cast<uint16_t>(h), static_cast<uint8_t>(s), static_cast<uint8_t>(v), r, g, b);
-        ASSERT_EQ(RGB(r, g, b), reference(h, s, v)) << h << " " << s << " " << v;
+// The conversion step by step, as the algorithm states it; R << 16 | G << 8 | B.
+uint32_t StepwiseHsvToRgb(int H, int S, int V) {
+  const auto rgb = [](int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); };
+  if (S == 0) return rgb(V, V, V);
+  const int h = (H == 360) ? 0 : H;
+  const int f = h % 60, sector = h / 60, vs = V * S;
+  const int p = V - vs / 255, q = V - (vs * f) / 15300, t = V - (vs * (60 - f)) / 15300;
+  switch (sector) {
+    case 0: return rgb(V, t, p);
+    case 1: return rgb(q, V, p);
+    case 2: return rgb(p, V, t);
+    case 3: return rgb(p, q, V);
+    case 4: return rgb(t, p, V);
+    case 5: return rgb(V, p, q);
+    default: return 0;
+  }
+}
+uint32_t Packed(uint8_t r, uint8_t g, uint8_t b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
+uint32_t Packed(const TBGR24& c) { return Packed(c.R, c.G, c.B); }
+
+// Both fast forms (the table-driven per-pixel one and the array one, which rewrites the
+// arithmetic with multiply-high divisions) against the stepwise algorithm on every hue up
+// to 400 and a few far beyond, with every saturation and value. Checked hue by hue with
+// plain comparisons so that the 26 million cases stay quick in the sanitizer build.
+TEST(ColourModels, HsvToRgbMatchesTheStepwiseAlgorithmEverywhere) {
+  std::vector<int> hues;
+  for (int h = 0; h <= 400; ++h) hues.push_back(h);
+  for (const int h : {1000, 32767, 32768, 65535}) hues.push_back(h);
+  std::vector<THSVColor> in(256 * 256);
+  std::vector<TBGR24> out(in.size());
+  for (const int h : hues) {
+    for (int s = 0; s <= 255; ++s)
+      for (int v = 0; v <= 255; ++v)
+        in[s * 256 + v] = THSVColor{static_cast<uint16_t>(h), static_cast<uint8_t>(s), static_cast<uint8_t>(v)};
+    RM().ColorHSV2RGB_Array(in, out);
+    for (size_t i = 0; i < in.size(); ++i) {
+      const THSVColor c = in[i];
+      const uint32_t expected = StepwiseHsvToRgb(c.H, c.S, c.V);
+      uint8_t r, g, b;
+      RM().ColorHSV2RGB(c.H, c.S, c.V, r, g, b);
+      if (Packed(out[i]) != expected || Packed(r, g, b) != expected) {
+        EXPECT_EQ(Packed(out[i]), expected) << std::hex << "array: " << std::dec << h << " " << +c.S << " " << +c.V;
+        EXPECT_EQ(Packed(r, g, b), expected) << std::hex << "per pixel: " << std::dec << h << " " << +c.S << " " << +c.V;
+        return;
       }
+    }
+  }
+}
+
+// Lengths around the eight-pixel step, from odd offsets: every pixel converted, and the
+// pixel just past the output span left as it was.
+TEST(ColourModels, HsvToRgbArrayLengthsAndBounds) {
+  std::vector<THSVColor> in;
+  for (int i = 0; i < 40; ++i)
+    in.push_back(THSVColor{static_cast<uint16_t>(i * 37 % 420), static_cast<uint8_t>(255 - 3 * i),
+                           static_cast<uint8_t>(100 + 4 * i)});
+  for (size_t offset : {0, 1, 3})
+    for (size_t n = 0; n + offset <= in.size(); ++n) {
+      std::vector<TBGR24> out(n + 1, TBGR24{7, 7, 7});
+      RM().ColorHSV2RGB_Array(std::span(in).subspan(offset, n), std::span(out).first(n));
+      for (size_t i = 0; i < n; ++i) {
+        const THSVColor& c = in[offset + i];
+        ASSERT_EQ(Packed(out[i]), StepwiseHsvToRgb(c.H, c.S, c.V)) << offset << " " << n << " " << i;
+      }
+      EXPECT_EQ(out[n], (TBGR24{7, 7, 7})) << offset << " " << n;
+    }
+  std::vector<TBGR24> shortOut(3);
+  EXPECT_THROW(RM().ColorHSV2RGB_Array(std::span(in).first(4), shortOut), std::length_error);
+  EXPECT_NO_THROW(RM().ColorHSV2RGB_Array({}, {}));
 }
 
 TEST(ColourModels, RgbToHsv) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "FmxBitmap.h"
@@ -55,6 +57,14 @@ inline constexpr std::array<THueStep, 362> kHueSteps = [] {
 }();
 }  // namespace rast_detail
 
+// One HSV colour as the array conversion reads it: hue in degrees, saturation, value.
+struct THSVColor {
+  uint16_t H = 0;
+  uint8_t S = 0;
+  uint8_t V = 0;
+};
+static_assert(sizeof(THSVColor) == 4);
+
 class TAbstractRastManager : public TAbstractManager {
 public:
   using TAbstractManager::TAbstractManager;
@@ -79,6 +89,9 @@ public:
     G = static_cast<uint8_t>(palette >> step.ShiftG);
     B = static_cast<uint8_t>(palette >> step.ShiftB);
   }
+  // ColorHSV2RGB over arrays, result for result the same, several pixels per step where the
+  // processor allows. aBGR must hold at least aHSV.size() pixels (std::length_error if not).
+  void ColorHSV2RGB_Array(std::span<const THSVColor> aHSV, std::span<TBGR24> aBGR) const;
   void ColorRGB2HSV(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t& V) const;
   // V is the largest of R, G, B as the caller supplies it.
   void ColorRGB2HS(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t V) const;
