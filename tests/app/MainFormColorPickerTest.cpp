@@ -72,19 +72,25 @@ TEST_F(ColorPickerTest, ColoursAreQuantisedThresholdedAndSentAsThreeLines) {
 
 TEST_F(ColorPickerTest, EachColourLineIsFollowedByATwentyMillisecondPause) {
   OpenConnected();
-  std::vector<TClock::time_point> arrivals;
-  std::thread watcher([&] {
-    for (size_t n = 1; n <= 3 && FPeerB.WaitForLines(n, 5s); ++n) arrivals.push_back(TClock::now());
+  // The pause hook waits until the board has the line just written, notes how many lines it
+  // has, then really pauses: the k-th pause must come right after the k-th line. Arrival
+  // times at the far end would depend on the scheduler; this order does not.
+  std::vector<uint32_t> pauses;
+  std::vector<size_t> linesAtPause;
+  SetSleepHook([&](uint32_t aMs) {
+    pauses.push_back(aMs);
+    FPeerB.WaitForLines(pauses.size(), 5s);
+    linesAtPause.push_back(FPeerB.Lines().size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(aMs));
   });
   const TClock::time_point start = TClock::now();
   FForm->SetActColor(TMainForm::MakeColor(60, 0, 0));
   const TClock::time_point end = TClock::now();
-  watcher.join();
+  SetSleepHook({});
   EXPECT_EQ(FPeerB.Lines(), ColourLines(50, 0, 0));
-  ASSERT_EQ(arrivals.size(), 3u);
-  EXPECT_GE(arrivals[1] - arrivals[0], 18ms);
-  EXPECT_GE(arrivals[2] - arrivals[1], 18ms);
-  EXPECT_GE(end - start, 60ms);  // the pause after the blue line, too
+  EXPECT_EQ(pauses, (std::vector<uint32_t>{20, 20, 20}));
+  EXPECT_EQ(linesAtPause, (std::vector<size_t>{1, 2, 3}));
+  EXPECT_GE(end - start, 60ms);
 
   // The swatch shows the offered colour, the numbers the quantised one.
   TBitmap* swatch = Get<TRenderBoxFmx>("rbActClr")->RenderCanvas();
