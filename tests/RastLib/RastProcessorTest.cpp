@@ -6,20 +6,13 @@
 #include "FmxBitmap.h"
 #include "RastManager.h"
 #include "RastProcessor.h"
+#include "TestBitmaps.h"
 
 namespace {
 
 TRastProcessor& Processor() { return *TRastProcessor::Instance(); }
 
 constexpr TAlphaColor kProbe = 0xFF1E3C5A;  // R 30, G 60, B 90: grey 60 (mean), 90 (HSV value)
-
-TAlphaColor Pixel(TBitmap& bmp, int32_t x, int32_t y) {
-  TBitmapData d;
-  bmp.Map(TMapAccess::Read, d);
-  const TAlphaColor c = d.GetPixel(x, y);
-  bmp.Unmap(d);
-  return c;
-}
 
 TBitmap Filled(TPixelFormat fmt, TAlphaColor c) {
   TBitmap bmp(3, 2, fmt);
@@ -47,7 +40,7 @@ TEST(GrayScale, KnownPixelPerFormat) {
     SCOPED_TRACE(c.name);
     TBitmap bmp = Filled(c.fmt, kProbe);
     EXPECT_EQ(Processor().GrayScale_TBitmap(&bmp, c.method), c.ok);
-    EXPECT_EQ(Pixel(bmp, 2, 1), c.after);
+    EXPECT_EQ(PixelAt(bmp, 2, 1), c.after);
     EXPECT_EQ(bmp.MapCount(), 0);
   }
   EXPECT_FALSE(Processor().GrayScale_TBitmap(nullptr, gsRGB));
@@ -67,8 +60,8 @@ TEST(GrayScale, IndexedBitmapThroughItsColourTable) {
   bmp.Bits()[1] = 7;
   ASSERT_TRUE(Processor().GrayScale_TBitmap(&bmp, gsRGB));
   EXPECT_EQ(bmp.Bits()[1], 7);
-  EXPECT_EQ(Pixel(bmp, 1, 0), 0xFF3C3C3Cu);
-  EXPECT_EQ(Pixel(bmp, 0, 0), 0xFF000000u);
+  EXPECT_EQ(PixelAt(bmp, 1, 0), 0xFF3C3C3Cu);
+  EXPECT_EQ(PixelAt(bmp, 0, 0), 0xFF000000u);
 }
 
 TEST(GrayScale, ColourTableKeepsTheFourthByte) {
@@ -99,8 +92,8 @@ TEST(GrayScale, IntoASecondBitmap) {
   ASSERT_TRUE(Processor().GrayScale_TBitmap(&src, out, gsRGB));
   EXPECT_EQ(out.PixelFormat(), TPixelFormat::BGR);
   EXPECT_EQ(out.Width(), 3);
-  EXPECT_EQ(Pixel(out, 0, 0), 0xFF3C3C3Cu);
-  EXPECT_EQ(Pixel(src, 0, 0), kProbe);
+  EXPECT_EQ(PixelAt(out, 0, 0), 0xFF3C3C3Cu);
+  EXPECT_EQ(PixelAt(src, 0, 0), kProbe);
 
   TBitmap empty;
   EXPECT_FALSE(Processor().GrayScale(&empty, out, gsRGB));

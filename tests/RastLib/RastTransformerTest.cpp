@@ -8,6 +8,7 @@
 
 #include "FmxBitmap.h"
 #include "RastTransformer.h"
+#include "TestBitmaps.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ TBitmap Coded(int32_t w, int32_t h, TPixelFormat fmt = TPixelFormat::BGRA) {
     for (int32_t x = 0; x < w; ++x) d.SetPixel(x, y, Code(x, y));
   bmp.Unmap(d);
   return bmp;
-}
-
-TAlphaColor Pixel(TBitmap& bmp, int32_t x, int32_t y) {
-  TBitmapData d;
-  bmp.Map(TMapAccess::Read, d);
-  const TAlphaColor c = d.GetPixel(x, y);
-  bmp.Unmap(d);
-  return c;
 }
 
 using TSize = std::tuple<int32_t, int32_t>;
@@ -52,7 +45,7 @@ TEST(RegularBitmap_PowerOf2, NearerPowerOfTwoPerSide) {
     Transformer().RegularBitmap_PowerOf2(&bmp);
     EXPECT_EQ(SizeOf(bmp), TSize(c.newW, c.newH));
     EXPECT_EQ(bmp.PixelFormat(), TPixelFormat::BGRA);
-    EXPECT_EQ(Pixel(bmp, 0, 0), Code(0, 0));
+    EXPECT_EQ(PixelAt(bmp, 0, 0), Code(0, 0));
   }
   TBitmap empty;
   Transformer().RegularBitmap_PowerOf2(&empty);
@@ -101,21 +94,21 @@ TEST(BmpResize, NearestNeighbourByTruncation) {
   ASSERT_TRUE(Transformer().BmpResize(&up, &big, 5, 3));
   const int32_t cols[] = {0, 0, 0, 1, 1}, rows[] = {0, 0, 1};
   for (int32_t y = 0; y < 3; ++y)
-    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(Pixel(big, x, y), Code(cols[x], rows[y])) << x << "," << y;
+    for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(PixelAt(big, x, y), Code(cols[x], rows[y])) << x << "," << y;
 
   // 3 x 2 from 9 x 7: columns 0 3 6, rows Trunc(y * 3.5) = 0 3.
   TBitmap down = Coded(9, 7), small;
   ASSERT_TRUE(Transformer().BmpResize(&down, &small, 3, 2));
-  EXPECT_EQ(Pixel(small, 2, 1), Code(6, 3));
-  EXPECT_EQ(Pixel(small, 1, 0), Code(3, 0));
+  EXPECT_EQ(PixelAt(small, 2, 1), Code(6, 3));
+  EXPECT_EQ(PixelAt(small, 1, 0), Code(3, 0));
 
   // In place, through a copy.
   ASSERT_TRUE(Transformer().BmpResize(&down, 18, 14));
   EXPECT_EQ(SizeOf(down), TSize(18, 14));
-  EXPECT_EQ(Pixel(down, 17, 13), Code(8, 6));
+  EXPECT_EQ(PixelAt(down, 17, 13), Code(8, 6));
   ASSERT_TRUE(Transformer().BmpResize(&down, 0.5));
   EXPECT_EQ(SizeOf(down), TSize(9, 7));
-  EXPECT_EQ(Pixel(down, 5, 4), Code(5, 4));
+  EXPECT_EQ(PixelAt(down, 5, 4), Code(5, 4));
 }
 
 TEST(BmpResize, FormatsAreKeptOrConverted) {
@@ -124,7 +117,7 @@ TEST(BmpResize, FormatsAreKeptOrConverted) {
   TBitmap bgr = Coded(4, 4, TPixelFormat::BGR), out(2, 2, TPixelFormat::RGBA);
   ASSERT_TRUE(Transformer().BmpResize(&bgr, &out, 8, 2));
   EXPECT_EQ(out.PixelFormat(), TPixelFormat::BGR);
-  EXPECT_EQ(Pixel(out, 7, 1), Code(3, 2));
+  EXPECT_EQ(PixelAt(out, 7, 1), Code(3, 2));
 
   TBitmap indexed(4, 1, TPixelFormat::A);
   TBitmapColorTable table = GreyColorTable();
@@ -134,8 +127,8 @@ TEST(BmpResize, FormatsAreKeptOrConverted) {
   TBitmap indexedOut;
   ASSERT_TRUE(Transformer().BmpResize(&indexed, &indexedOut, 8, 1));
   EXPECT_EQ(indexedOut.PixelFormat(), TPixelFormat::A);
-  EXPECT_EQ(Pixel(indexedOut, 5, 0), 0xFF112233u);
-  EXPECT_EQ(Pixel(indexedOut, 3, 0), GreyColorTable()[0]);
+  EXPECT_EQ(PixelAt(indexedOut, 5, 0), 0xFF112233u);
+  EXPECT_EQ(PixelAt(indexedOut, 3, 0), GreyColorTable()[0]);
 
   TBitmap mono(9, 2, TPixelFormat::L);
   mono.Bits()[0] = 0x80;  // pixel 0 of row 0 black
@@ -144,13 +137,13 @@ TEST(BmpResize, FormatsAreKeptOrConverted) {
   ASSERT_TRUE(Transformer().BmpResize(&mono, &monoOut, 18, 1));
   EXPECT_EQ(monoOut.PixelFormat(), TPixelFormat::L);
   for (int32_t x = 0; x < 18; ++x)
-    EXPECT_EQ(Pixel(monoOut, x, 0), (x <= 1 || x >= 16) ? TAlphaColors::Black : TAlphaColors::White) << x;
+    EXPECT_EQ(PixelAt(monoOut, x, 0), (x <= 1 || x >= 16) ? TAlphaColors::Black : TAlphaColors::White) << x;
 
   // Resampling into a target of another format converts each pixel's colour.
   TBitmap converted(2, 2, TPixelFormat::RGB);
   ASSERT_TRUE(Transformer().BmpResizeEX(&bgr, &converted));
   EXPECT_EQ(converted.PixelFormat(), TPixelFormat::RGB);
-  EXPECT_EQ(Pixel(converted, 1, 1), Code(2, 2));
+  EXPECT_EQ(PixelAt(converted, 1, 1), Code(2, 2));
 }
 
 TEST(BmpResize, ResamplerRefusals) {
@@ -159,7 +152,7 @@ TEST(BmpResize, ResamplerRefusals) {
   EXPECT_FALSE(Transformer().BmpResizeEX(&none, &src));
   EXPECT_FALSE(Transformer().BmpResizeEX(nullptr, &src));
   EXPECT_TRUE(Transformer().BmpResizeEX(&src, &src));
-  EXPECT_EQ(Pixel(src, 2, 1), Code(2, 1));
+  EXPECT_EQ(PixelAt(src, 2, 1), Code(2, 1));
   EXPECT_EQ(src.MapCount(), 0);
 }
 

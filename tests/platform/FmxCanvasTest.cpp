@@ -7,19 +7,12 @@
 #include <string>
 
 #include "FmxCanvas.h"
+#include "TestBitmaps.h"
 
 namespace {
 
 constexpr TAlphaColor kRed = TAlphaColors::Red;
 constexpr TAlphaColor kBlue = TAlphaColors::Blue;
-
-TAlphaColor PixelAt(TBitmap& aBmp, int32_t x, int32_t y) {
-  TBitmapData d;
-  if (!aBmp.Map(TMapAccess::Read, d)) return 0;
-  const TAlphaColor c = d.GetPixel(x, y);
-  aBmp.Unmap(d);
-  return c;
-}
 
 // Rows of the picture as characters: '.' for aBackground, 'R' red, 'B' blue, '?' other.
 std::string Picture(TBitmap& aBmp, TAlphaColor aBackground) {

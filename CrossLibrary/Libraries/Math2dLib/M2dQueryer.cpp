@@ -461,7 +461,10 @@ bool TM2dQueryer::Intersected_LineArc(const TFPoint&, const TFPoint&, const TFPo
   return false;
 }
 
-bool TM2dQueryer::IntersectedOrInSide_TFRect(const TFRect& aRect, const TFRect& bRect, TFRect* pAndRect) const {
+namespace {
+// Overlap (touching counts) of two y-up boxes, integer or floating, and their common part.
+template <class TRectKind>
+bool RectsMeet(const TRectKind& aRect, const TRectKind& bRect, TRectKind* pAndRect) {
   const bool meet = aRect.Right >= bRect.Left && aRect.Left <= bRect.Right && aRect.Top >= bRect.Bottom &&
                     aRect.Bottom <= bRect.Top;
   if (meet && pAndRect != nullptr) {
@@ -472,17 +475,14 @@ bool TM2dQueryer::IntersectedOrInSide_TFRect(const TFRect& aRect, const TFRect& 
   }
   return meet;
 }
+}  // namespace
+
+bool TM2dQueryer::IntersectedOrInSide_TFRect(const TFRect& aRect, const TFRect& bRect, TFRect* pAndRect) const {
+  return RectsMeet(aRect, bRect, pAndRect);
+}
 
 bool TM2dQueryer::IntersectedOrInSide_TRect(const TRect& aRect, const TRect& bRect, TRect* pAndRect) const {
-  const bool meet = aRect.Right >= bRect.Left && aRect.Left <= bRect.Right && aRect.Top >= bRect.Bottom &&
-                    aRect.Bottom <= bRect.Top;
-  if (meet && pAndRect != nullptr) {
-    pAndRect->Left = std::max(aRect.Left, bRect.Left);
-    pAndRect->Right = std::min(aRect.Right, bRect.Right);
-    pAndRect->Bottom = std::max(aRect.Bottom, bRect.Bottom);
-    pAndRect->Top = std::min(aRect.Top, bRect.Top);
-  }
-  return meet;
+  return RectsMeet(aRect, bRect, pAndRect);
 }
 
 bool TM2dQueryer::Get_AndTFRect(const TFRect& aRect, const TFRect& bRect, TFRect& andRect) const {
