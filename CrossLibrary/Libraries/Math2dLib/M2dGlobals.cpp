@@ -72,10 +72,12 @@ void InitializeM2dGlobals() {
     gTanTable[i] = std::tan(a);
   }
   gMinSegmentMil = cMinSegmentMilLow;
-  if (gScratchFPoints == nullptr) gScratchFPoints = new TConstFPoints();
-  if (gScratchPoints == nullptr) gScratchPoints = new TConstPoints();
-  if (gScratchFlags == nullptr) gScratchFlags = new TScratchFlags();
-  if (gScratchInts == nullptr) gScratchInts = new TScratchInts();
+  // Scratch buffers are written before they are read, so they are not zero-filled: their
+  // pages (tens of megabytes) are touched only by the operations that use them.
+  if (gScratchFPoints == nullptr) gScratchFPoints = new TConstFPoints;
+  if (gScratchPoints == nullptr) gScratchPoints = new TConstPoints;
+  if (gScratchFlags == nullptr) gScratchFlags = new TScratchFlags;
+  if (gScratchInts == nullptr) gScratchInts = new TScratchInts;
 }
 
 void FinalizeM2dGlobals() {
