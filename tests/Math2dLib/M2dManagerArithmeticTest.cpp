@@ -10,10 +10,7 @@
 #include "M2dGlobals.h"
 #include "M2dManager.h"
 
-#if __has_include(<boost/geometry.hpp>)
 #include <boost/geometry.hpp>
-#define HAVE_BOOST_GEOMETRY 1
-#endif
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -241,7 +238,6 @@ TEST(PointToSegment, NearVerticalSegmentKeepsItsAccuracy) {
   EXPECT_NEAR(dist, 5, 1e-9);
 }
 
-#ifdef HAVE_BOOST_GEOMETRY
 // Seeded comparison with Boost.Geometry's point-segment distance on 200,000 random pairs,
 // a tenth of them axis-parallel. Both compute the same Euclidean quantity in doubles by
 // different formulas, so they agree to a few ulps of the coordinates: 1e-9 relative to the
@@ -268,6 +264,3 @@ TEST(PointToSegment, AgreesWithBoostGeometry) {
   }
   EXPECT_EQ(mismatches, 0);
 }
-#else
-TEST(PointToSegment, AgreesWithBoostGeometry) { GTEST_SKIP() << "Boost.Geometry headers (libboost-dev) not installed"; }
-#endif
