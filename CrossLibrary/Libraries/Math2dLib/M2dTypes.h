@@ -333,13 +333,18 @@ using TDynEditStepRepeats = std::vector<TEditStepRepeat>;
 // manager copies records by byte size and the typed operations allocate them, and either
 // side frees the other's items. Records kept this way are trivially copyable.
 
+// A heap copy of aSize bytes.
+inline void* CopyHeapBlock(const void* aSource, size_t aSize) {
+  void* p = std::malloc(aSize);
+  if (p == nullptr) throw std::bad_alloc();
+  std::memcpy(p, aSource, aSize);
+  return p;
+}
+
 template <class T>
 T* NewHeapRecord(const T& aValue) {
   static_assert(std::is_trivially_copyable_v<T>, "heap records are copied as bytes");
-  void* p = std::malloc(sizeof(T));
-  if (p == nullptr) throw std::bad_alloc();
-  std::memcpy(p, &aValue, sizeof(T));
-  return static_cast<T*>(p);
+  return static_cast<T*>(CopyHeapBlock(&aValue, sizeof(T)));
 }
 
 // A heap record with every byte zero (allocated whole and zero-filled).

@@ -31,12 +31,7 @@ void SetPrior(pBaseObject node, pBaseObject p) {
   std::memcpy(reinterpret_cast<char*>(node) + offsetof(BaseObject, prior), &p, sizeof p);
 }
 
-void* CopyRecord(const void* src, int32_t dataSize) {
-  void* p = std::malloc(static_cast<size_t>(dataSize));
-  if (p == nullptr) throw std::bad_alloc();
-  std::memcpy(p, src, static_cast<size_t>(dataSize));
-  return p;
-}
+void* CopyRecord(const void* src, int32_t dataSize) { return CopyHeapBlock(src, static_cast<size_t>(dataSize)); }
 
 pBaseObject NewNode(const void* src, int32_t dataSize) {
   return static_cast<pBaseObject>(CopyRecord(src, dataSize));
@@ -237,7 +232,7 @@ TItem* AddSortItem(TList* list) {
   try {
     list->Add(item);
   } catch (...) {
-    std::free(item);
+    FreeHeapRecord(item);
     throw;
   }
   return item;
@@ -245,7 +240,7 @@ TItem* AddSortItem(TList* list) {
 
 void FreeAllItems(TList* list) {
   if (list == nullptr) return;
-  for (int32_t i = 0; i < list->Count(); ++i) std::free(list->List()[i]);
+  for (int32_t i = 0; i < list->Count(); ++i) FreeHeapRecord(list->List()[i]);
   list->Clear();
 }
 
@@ -257,7 +252,7 @@ void RemoveItemsIf(TList* list, Pred doomed) {
   int32_t kept = 0;
   for (int32_t i = 0; i < list->Count(); ++i) {
     if (doomed(static_cast<const TXYSortItem*>(a[i])))
-      std::free(a[i]);
+      FreeHeapRecord(a[i]);
     else
       a[kept++] = a[i];
   }
@@ -335,7 +330,7 @@ bool TUtyDataManager::DeleteData_LinkList(pBaseObject delPointer, int32_t dataSi
   CheckDataSize(dataSize);
   if (head == tail) {
     if (delPointer != head) return false;
-    std::free(delPointer);
+    FreeHeapRecord(delPointer);
     head = tail = nullptr;
     return true;
   }
@@ -362,7 +357,7 @@ bool TUtyDataManager::DeleteData_LinkList(pBaseObject delPointer, int32_t dataSi
     if (before != nullptr) SetNext(before, after);
     if (after != nullptr) SetPrior(after, before);
   }
-  std::free(delPointer);
+  FreeHeapRecord(delPointer);
   return true;
 }
 
@@ -374,7 +369,7 @@ void TUtyDataManager::ReleaseData_LinkList(int32_t dataSize, pBaseObject& head, 
   CheckDataSize(dataSize);
   for (pBaseObject p = head; p != nullptr;) {
     const pBaseObject next = NextOf(p);
-    std::free(p);
+    FreeHeapRecord(p);
     p = next;
   }
   head = tail = nullptr;
@@ -446,7 +441,7 @@ void TUtyDataManager::AddData(TList* list, const void* dummyPointer, int32_t dat
   try {
     list->Add(rec);
   } catch (...) {
-    std::free(rec);
+    FreeHeapRecord(rec);
     throw;
   }
 }
@@ -461,14 +456,14 @@ void TUtyDataManager::InsertData(TList* list, const void* dummyPointer, int32_t 
   try {
     list->Insert(InsertID, rec);
   } catch (...) {
-    std::free(rec);
+    FreeHeapRecord(rec);
     throw;
   }
 }
 
 void TUtyDataManager::DeleteData(TList* list, int32_t delID, int32_t /*dataSize*/) const {
   if (list == nullptr || delID < 0 || delID >= list->Count()) return;
-  std::free(list->Get(delID));
+  FreeHeapRecord(list->Get(delID));
   list->Delete(delID);
 }
 
