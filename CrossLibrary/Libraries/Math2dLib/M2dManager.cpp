@@ -297,8 +297,7 @@ void TM2dManager::Delete_TFPointList(TFPointList* aPointLst, const TFRect& delMi
   const int32_t n = aPointLst->Count();
   for (int32_t i = 0; i < n; ++i) {
     auto* p = static_cast<PFPoint>(aPointLst->Get(i));
-    const bool inside = p != nullptr && p->X >= delMinMax.Left && p->X <= delMinMax.Right &&
-                        p->Y >= delMinMax.Bottom && p->Y <= delMinMax.Top;
+    const bool inside = p != nullptr && Queryer().InSideTFRect(*p, delMinMax);
     if (inside) {
       if (aDoDispose) FreeHeapRecord(p);
     } else {
