@@ -17,6 +17,7 @@
 #include "FmxApplication.h"
 #include "RastProcessor.h"
 #include "RastQueryer.h"
+#include "RastRowBand.h"
 #include "RastTransformer.h"
 #include "UtyStringManager.h"
 
@@ -215,12 +216,21 @@ size_t HSV2BGR_SSE2(const THSVColor* in, TBGR24* out, size_t n) {
 void TRastManager::ColorHSV2RGB_Array(std::span<const THSVColor> aHSV, std::span<TBGR24> aBGR) const {
   if (aBGR.size() < aHSV.size())
     throw std::length_error("ColorHSV2RGB_Array: the output holds fewer pixels than the input");
-  size_t done = 0;
+  // The array runs in bands of a fixed number of pixels, so the split never depends on the
+  // thread count.
+  constexpr size_t kBand = 4096;
+  const size_t count = aHSV.size();
+  const int32_t bands = static_cast<int32_t>((count + kBand - 1) / kBand);
+  ForEachRowBand(bands, int64_t{7} * kBand, [&](int32_t aB0, int32_t aB1) {
+    const size_t first = static_cast<size_t>(aB0) * kBand;
+    const size_t last = std::min(count, static_cast<size_t>(aB1) * kBand);
+    size_t done = first;
 #if defined(__SSE2__)
-  done = HSV2BGR_SSE2(aHSV.data(), aBGR.data(), aHSV.size());
+    done += HSV2BGR_SSE2(aHSV.data() + first, aBGR.data() + first, last - first);
 #endif
-  for (size_t i = done; i < aHSV.size(); ++i)
-    ColorHSV2RGB(aHSV[i].H, aHSV[i].S, aHSV[i].V, aBGR[i].R, aBGR[i].G, aBGR[i].B);
+    for (size_t i = done; i < last; ++i)
+      ColorHSV2RGB(aHSV[i].H, aHSV[i].S, aHSV[i].V, aBGR[i].R, aBGR[i].G, aBGR[i].B);
+  });
 }
 
 void TRastManager::ColorRGB2HSV(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t& V) const {

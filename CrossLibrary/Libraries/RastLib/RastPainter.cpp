@@ -9,6 +9,7 @@
 
 #include "RastManager.h"
 #include "RastQueryer.h"
+#include "RastRowBand.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -215,22 +216,25 @@ void PaintWheel(const Lines& aLines, int32_t aWidth, int32_t aSize, int32_t aRad
   // Tabulating all hue-saturation pairs pays once the disc has more pixels than the table.
   const bool tabulate = 3 * rad2 > static_cast<int64_t>(kHueCount) * 256;
   const TWheelColors<Order> colors(*TRastManager::Instance(), aValue, tabulate);
-  std::vector<uint32_t> idx(static_cast<size_t>(2 * aRad + 1));
-  for (int32_t y = 0; y < aSize; ++y) {
-    const int32_t dy = y - aRad;
-    // The row's pixels with dx^2 + dy^2 <= rad^2, found exactly in integers.
-    const int64_t half = ISqrt(rad2 - static_cast<int64_t>(dy) * dy);
-    const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(aRad - half, 0));
-    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(aRad + half, aWidth - 1));
-    if (x1 < x0) continue;
-    const int32_t n = x1 - x0 + 1;
-    WheelRowIndices(x0 - aRad, n, dy, aRad, idx.data());
-    uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]) + static_cast<ptrdiff_t>(x0) * Order::Bpp;
-    for (int32_t i = 0; i < n; ++i, p += Order::Bpp) {
-      const uint32_t c = colors(idx[static_cast<size_t>(i)]);
-      std::memcpy(p, &c, Order::Bpp);
+  // A wheel pixel costs some twenty operations, so a row counts twenty per pixel of width.
+  ForEachRowBand(aSize, int64_t{20} * aSize, [&](int32_t aY0, int32_t aY1) {
+    std::vector<uint32_t> idx(static_cast<size_t>(2 * aRad + 1));
+    for (int32_t y = aY0; y < aY1; ++y) {
+      const int32_t dy = y - aRad;
+      // The row's pixels with dx^2 + dy^2 <= rad^2, found exactly in integers.
+      const int64_t half = ISqrt(rad2 - static_cast<int64_t>(dy) * dy);
+      const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(aRad - half, 0));
+      const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(aRad + half, aWidth - 1));
+      if (x1 < x0) continue;
+      const int32_t n = x1 - x0 + 1;
+      WheelRowIndices(x0 - aRad, n, dy, aRad, idx.data());
+      uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]) + static_cast<ptrdiff_t>(x0) * Order::Bpp;
+      for (int32_t i = 0; i < n; ++i, p += Order::Bpp) {
+        const uint32_t c = colors(idx[static_cast<size_t>(i)]);
+        std::memcpy(p, &c, Order::Bpp);
+      }
     }
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -243,15 +247,17 @@ struct TRampColor {
 
 template <class Order, class Lines>
 void PaintRamp(const Lines& aLines, int32_t aHeight, const std::vector<TRampColor>& aRamp) {
-  for (int32_t y = 0; y < aHeight; ++y) {
-    uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]);
-    for (const TRampColor& c : aRamp) {
-      p[Order::R] = c.R;
-      p[Order::G] = c.G;
-      p[Order::B] = c.B;
-      p += Order::Bpp;
+  ForEachRowBand(aHeight, static_cast<int64_t>(aRamp.size()) * Order::Bpp, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = aY0; y < aY1; ++y) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]);
+      for (const TRampColor& c : aRamp) {
+        p[Order::R] = c.R;
+        p[Order::G] = c.G;
+        p[Order::B] = c.B;
+        p += Order::Bpp;
+      }
     }
-  }
+  });
 }
 
 // Low 8 bits of Round(v); NaN and infinities give 0. fmod of the rounded value is exact
@@ -305,7 +311,10 @@ void TRastPainter::FillScan0(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWid
     std::memcpy(first + done, first, n);
     done += n;
   }
-  for (int32_t y = top + 1; y <= bottom; ++y) std::memcpy(RowAt(CnvScan0, cnvRowBytes, y) + offset, first, spanBytes);
+  ForEachRowBand(bottom - top, static_cast<int64_t>(spanBytes), [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = top + 1 + aY0; y <= top + aY1; ++y)
+      std::memcpy(RowAt(CnvScan0, cnvRowBytes, y) + offset, first, spanBytes);
+  });
 }
 
 void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
@@ -313,8 +322,10 @@ void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t C
   if (CnvScan0 == nullptr || CnvWidth <= 0 || CnvHeight <= 0) return;
   const uint8_t fill = aColor == 0xFF000000u ? 0x00 : 0xFF;
   if (pFillRect == nullptr) {
-    for (int32_t y = 0; y < CnvHeight; ++y)
-      std::memset(RowAt(CnvScan0, cnvRowBytes, y), fill, static_cast<size_t>(std::abs(int64_t{cnvRowBytes})));
+    const size_t rowBytes = static_cast<size_t>(std::abs(int64_t{cnvRowBytes}));
+    ForEachRowBand(CnvHeight, static_cast<int64_t>(rowBytes), [&](int32_t aY0, int32_t aY1) {
+      for (int32_t y = aY0; y < aY1; ++y) std::memset(RowAt(CnvScan0, cnvRowBytes, y), fill, rowBytes);
+    });
     return;
   }
   int32_t left, top, right, bottom;
@@ -324,16 +335,18 @@ void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t C
   const uint8_t firstMask = static_cast<uint8_t>(0xFFu >> (left & 7));
   const uint8_t lastMask = static_cast<uint8_t>(0xFFu << (7 - (right & 7)));
   const auto merge = [fill](uint8_t& b, uint8_t mask) { b = static_cast<uint8_t>((b & ~mask) | (fill & mask)); };
-  for (int32_t y = top; y <= bottom; ++y) {
-    uint8_t* row = RowAt(CnvScan0, cnvRowBytes, y);
-    if (firstByte == lastByte) {
-      merge(row[firstByte], static_cast<uint8_t>(firstMask & lastMask));
-      continue;
+  ForEachRowBand(bottom - top + 1, lastByte - firstByte + 1, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = top + aY0; y < top + aY1; ++y) {
+      uint8_t* row = RowAt(CnvScan0, cnvRowBytes, y);
+      if (firstByte == lastByte) {
+        merge(row[firstByte], static_cast<uint8_t>(firstMask & lastMask));
+        continue;
+      }
+      merge(row[firstByte], firstMask);
+      if (lastByte - firstByte > 1) std::memset(row + firstByte + 1, fill, static_cast<size_t>(lastByte - firstByte - 1));
+      merge(row[lastByte], lastMask);
     }
-    merge(row[firstByte], firstMask);
-    if (lastByte - firstByte > 1) std::memset(row + firstByte + 1, fill, static_cast<size_t>(lastByte - firstByte - 1));
-    merge(row[lastByte], lastMask);
-  }
+  });
 }
 
 void TRastPainter::FillTBitmap(TBitmap* aBmp, TAlphaColor aColor, const TRect* pFillRect) const {
