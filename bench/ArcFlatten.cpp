@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "CrossLibrary.h"
 #include "M2dShapeDecoder.h"
 
@@ -142,6 +143,7 @@ public:
 
 int main(int argc, char** argv) {
   TCrossLibraryScope library;
+  bench::PrintHeader("ArcToPolyLine02 against cv::ellipse2Poly; one thread each (per-call functions), output in cache");
   MakeArcs();
   if (!CompareRuns()) {
     std::printf("the two flattenings disagree; no timing\n");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "CrossLibrary.h"
 #include "M2dManager.h"
 
@@ -54,42 +55,40 @@ double Boost(const TPointSegment& p) {
 }
 
 void BM_DistanceL2P(benchmark::State& state) {
+  // range(0) pairs from the start: all of them streamed from memory, or a few thousand
+  // that stay in cache.
+  const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     double sum = 0;
-    for (const TPointSegment& p : gPairs) sum += Ours(p);
+    for (size_t i = 0; i < n; ++i) sum += Ours(gPairs[i]);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPairs));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
 void BM_BoostDistance(benchmark::State& state) {
+  // range(0) pairs from the start: all of them streamed from memory, or a few thousand
+  // that stay in cache.
+  const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     double sum = 0;
-    for (const TPointSegment& p : gPairs) sum += Boost(p);
+    for (size_t i = 0; i < n; ++i) sum += Boost(gPairs[i]);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPairs));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
-BENCHMARK(BM_DistanceL2P)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BoostDistance)->Unit(benchmark::kMillisecond)->MinTime(2);
-
-// Keeps the mean real time per pair of every benchmark, in ns.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> nsPerPair;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        nsPerPair[r.run_name.function_name] = r.GetAdjustedRealTime() * 1e6 / double(kPairs);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+// Both sides are plain per-call functions on one thread: neither has a pool for them, so
+// one thread each is also each side's default.
+constexpr int64_t kInCache = 4096;
+BENCHMARK(BM_DistanceL2P)->ArgName("pairs")->Arg(int64_t(kPairs))->Arg(kInCache)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_BoostDistance)->ArgName("pairs")->Arg(int64_t(kPairs))->Arg(kInCache)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TCrossLibraryScope library;
+  bench::PrintHeader("DistanceL2P against bg::distance; one thread each (per-call functions)");
   MakePairs();
 
   size_t disagree = 0;
@@ -107,13 +106,11 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.nsPerPair["BM_DistanceL2P"], boost = reporter.nsPerPair["BM_BoostDistance"];
-  if (ours > 0 && boost > 0) {
-    std::printf("DistanceL2P %.2f ns/pair, bg::distance %.2f ns/pair\n", ours, boost);
-    std::printf("ratio ours/bg::distance = %.2f (below 1: ours is faster)\n", ours / boost);
-  }
+  const std::string streamed = "/pairs:" + std::to_string(kPairs), cached = "/pairs:" + std::to_string(kInCache);
+  reporter.Ratio("BM_DistanceL2P" + streamed, "BM_BoostDistance" + streamed, "ours/Boost, streamed, 1 thread each");
+  reporter.Ratio("BM_DistanceL2P" + cached, "BM_BoostDistance" + cached, "ours/Boost, in cache, 1 thread each");
   benchmark::Shutdown();
   return 0;
 }
