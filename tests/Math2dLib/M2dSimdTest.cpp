@@ -2,7 +2,9 @@
 // scalar fallback included, against the formulas written one point at a time.
 #include <gtest/gtest.h>
 
+#if defined(CROSS_HAVE_HWY)  // the geometry kernel was built with Highway
 #include <hwy/targets.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "M2dSimd.h"
 
+#if defined(CROSS_HAVE_HWY)
 TEST(M2dSimd, ArcBlockPointsAreTheSameBitsOnEveryTarget) {
   std::mt19937_64 rng(99);
   std::uniform_real_distribution<double> u(-1e4, 1e4), a(-7, 7);
@@ -49,3 +52,4 @@ TEST(M2dSimd, ArcBlockPointsAreTheSameBitsOnEveryTarget) {
   }
   hwy::SetSupportedTargetsForTest(0);
 }
+#endif

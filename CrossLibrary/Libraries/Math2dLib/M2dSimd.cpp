@@ -1,5 +1,19 @@
 // Compiled once per instruction set by Highway's foreach_target; HWY_ONCE holds the
-// dispatching entry points.
+// dispatching entry points. A build without Highway gets the plain loop.
+#if !defined(CROSS_HAVE_HWY)
+#include "M2dSimd.h"
+
+void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
+                       const double* offSin, int32_t n, double* xs, double* ys) {
+  for (int32_t j = 0; j < n; ++j) {
+    const double cosA = bc * offCos[j] - bs * offSin[j], sinA = bs * offCos[j] + bc * offSin[j];
+    xs[j] = cx + (dx * cosA - dy * sinA);
+    ys[j] = cy + (cosA * dy + dx * sinA);
+  }
+}
+
+int64_t M2dSimdTarget() { return 0; }
+#else
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "M2dSimd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -54,3 +68,4 @@ void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, do
 
 int64_t M2dSimdTarget() { return HWY_DYNAMIC_DISPATCH(m2d_simd::Target)(); }
 #endif  // HWY_ONCE
+#endif  // CROSS_HAVE_HWY
