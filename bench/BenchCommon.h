@@ -71,7 +71,10 @@ public:
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (!single && !median) continue;
       const double t = r.GetAdjustedRealTime();
-      auto [it, fresh] = Times.emplace(r.run_name.str(), t);
+      // Names without the "/min_time:..." that a run's own minimum time appends.
+      std::string name = r.run_name.str();
+      if (const size_t cut = name.find("/min_time:"); cut != std::string::npos) name.erase(cut);
+      auto [it, fresh] = Times.emplace(name, t);
       if (!fresh && single) it->second = std::min(it->second, t);
     }
     ConsoleReporter::ReportRuns(aRuns);

@@ -7,6 +7,7 @@
 #include "M2dGlobals.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
+#include "M2dSimd.h"
 #include "UtyDataManager.h"
 
 namespace {
@@ -966,6 +967,22 @@ void TM2dManager::DistanceP2Polygon(double ax, double ay, const TDynFPoints& aDy
       if (pPlgAtXY != nullptr) *pPlgAtXY = {xc, yc};
     }
   });
+}
+
+bool TM2dManager::DistanceL2P_Array(std::span<const TFPoint> aStarts, std::span<const TFPoint> aEnds,
+                                    std::span<const TFPoint> aPoints, std::span<TFPoint> aClosest,
+                                    std::span<double> aDist) {
+  const size_t n = aStarts.size();
+  const bool onePoint = aPoints.size() == 1;
+  if (aEnds.size() != n || (!onePoint && aPoints.size() != n) || aClosest.size() < n || aDist.size() < n) return false;
+  if (n == 0) return true;
+  const size_t done = M2dPointToSegmentsBlock(aStarts.data(), aEnds.data(), aPoints.data(), onePoint, n,
+                                              aClosest.data(), aDist.data());
+  for (size_t i = done; i < n; ++i) {
+    const TFPoint& p = aPoints[onePoint ? 0 : i];
+    DistanceL2P(aStarts[i].X, aStarts[i].Y, aEnds[i].X, aEnds[i].Y, p.X, p.Y, aClosest[i].X, aClosest[i].Y, aDist[i]);
+  }
+  return true;
 }
 
 void TM2dManager::DistanceL2Polygon(double xs, double ys, double xe, double ye, const TDynFPoints& aDynPts,

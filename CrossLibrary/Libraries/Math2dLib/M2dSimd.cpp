@@ -12,12 +12,18 @@ void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, do
   }
 }
 
+size_t M2dPointToSegmentsBlock(const TFPoint*, const TFPoint*, const TFPoint*, bool, size_t, TFPoint*, double*) {
+  return 0;
+}
+
 int64_t M2dSimdTarget() { return 0; }
 #else
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "M2dSimd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
+
+#include <cmath>
 
 #include "M2dSimd.h"
 
@@ -49,6 +55,69 @@ void ArcBlockPoints(double cx, double cy, double dx, double dy, double bc, doubl
   }
 }
 
+// DistanceL2P in lanes: every case (vertical, horizontal, exactly on the line, slanted) is
+// computed and the lane's own case selected, with the comparisons written as the scalar
+// form writes them (std::min(a, b) is b < a ? b : a), so each lane has the scalar bits.
+// FastHypot's square root serves where the sum of squares lies inside (1e-300, 1e300);
+// lanes outside are finished with std::hypot.
+size_t PointToSegmentsBlock(const TFPoint* sp, const TFPoint* ep, const TFPoint* pp, bool aOnePoint, size_t n,
+                            TFPoint* aClosest, double* aDist) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  const auto pick = [](auto m, V a, V b) { return hn::IfThenElse(m, a, b); };
+  const auto lesser = [&](V a, V b) { return pick(hn::Lt(b, a), b, a); };
+  const auto greater = [&](V a, V b) { return pick(hn::Lt(a, b), b, a); };
+  V x = hn::Set(d, aOnePoint ? pp[0].X : 0.0), y = hn::Set(d, aOnePoint ? pp[0].Y : 0.0);
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    V xs, ys, xe, ye;
+    hn::LoadInterleaved2(d, &sp[i].X, xs, ys);
+    hn::LoadInterleaved2(d, &ep[i].X, xe, ye);
+    if (!aOnePoint) hn::LoadInterleaved2(d, &pp[i].X, x, y);
+    const auto vertical = hn::Eq(xs, xe), horizontal = hn::Eq(ys, ye);
+    // Axis-parallel: the point clamped into the segment's range.
+    const V loY = lesser(ys, ye), hiY = greater(ys, ye), loX = lesser(xs, xe), hiX = greater(xs, xe);
+    const V clampY = pick(hn::Lt(y, loY), loY, pick(hn::Gt(y, hiY), hiY, y));
+    const V clampX = pick(hn::Lt(x, loX), loX, pick(hn::Gt(x, hiX), hiX, x));
+    // Slanted: the line A*X + B*Y = C.
+    const V A = hn::Sub(ye, ys), B = hn::Neg(hn::Sub(xe, xs));
+    const V C = hn::Add(hn::Mul(xs, A), hn::Mul(ys, B));
+    const auto onLine = hn::Eq(hn::Add(hn::Mul(A, x), hn::Mul(B, y)), C);
+    const auto startIsLeft = hn::Lt(xs, xe);
+    const V lX = pick(startIsLeft, xs, xe), lY = pick(startIsLeft, ys, ye);
+    const V hX = pick(startIsLeft, xe, xs), hY = pick(startIsLeft, ye, ys);
+    const V onX = pick(hn::Lt(x, lX), lX, pick(hn::Gt(x, hX), hX, x));
+    const V onY = pick(hn::Lt(x, lX), lY, pick(hn::Gt(x, hX), hY, y));
+    const V AB = hn::Add(hn::Mul(A, A), hn::Mul(B, B));
+    const V px = hn::Div(hn::Add(hn::Mul(B, hn::Sub(hn::Mul(x, B), hn::Mul(y, A))), hn::Mul(A, C)), AB);
+    const V pySym = hn::Div(hn::Add(hn::Mul(A, hn::Sub(hn::Mul(A, y), hn::Mul(B, x))), hn::Mul(B, C)), AB);
+    const V pyLine = hn::Div(hn::Sub(C, hn::Mul(A, px)), B);
+    const V py = pick(hn::Lt(hn::Abs(B), hn::Mul(hn::Set(d, 1e-6), hn::Abs(A))), pySym, pyLine);
+    const auto beyondStart = pick(startIsLeft, hn::VecFromMask(d, hn::Lt(px, xs)), hn::VecFromMask(d, hn::Gt(px, xs)));
+    const auto beyondEnd = pick(startIsLeft, hn::VecFromMask(d, hn::Ge(px, xe)), hn::VecFromMask(d, hn::Le(px, xe)));
+    const auto bs = hn::MaskFromVec(beyondStart), be = hn::MaskFromVec(beyondEnd);
+    const V offX = pick(bs, xs, pick(be, xe, px)), offY = pick(bs, ys, pick(be, ye, py));
+    const V slantX = pick(onLine, onX, offX), slantY = pick(onLine, onY, offY);
+    const V xc = pick(vertical, xs, pick(horizontal, clampX, slantX));
+    const V yc = pick(vertical, clampY, pick(horizontal, ys, slantY));
+
+    const V dx = hn::Sub(x, xc), dy = hn::Sub(y, yc);
+    const V sum = hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy));
+    const auto inRange = hn::And(hn::Lt(sum, hn::Set(d, 1e300)), hn::Gt(sum, hn::Set(d, 1e-300)));
+    hn::StoreInterleaved2(xc, yc, d, &aClosest[i].X);
+    hn::StoreU(hn::Sqrt(sum), d, aDist + i);
+    if (!hn::AllTrue(d, inRange))
+      for (size_t k = i; k < i + lanes; ++k) {
+        const double ddx = (aOnePoint ? pp[0].X : pp[k].X) - aClosest[k].X;
+        const double ddy = (aOnePoint ? pp[0].Y : pp[k].Y) - aClosest[k].Y;
+        const double s2 = ddx * ddx + ddy * ddy;
+        if (!(s2 < 1e300 && s2 > 1e-300)) aDist[k] = std::hypot(ddx, ddy);
+      }
+  }
+  return i;
+}
+
 int64_t Target() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -58,8 +127,14 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace m2d_simd {
 HWY_EXPORT(ArcBlockPoints);
+HWY_EXPORT(PointToSegmentsBlock);
 HWY_EXPORT(Target);
 }  // namespace m2d_simd
+
+size_t M2dPointToSegmentsBlock(const TFPoint* s, const TFPoint* e, const TFPoint* p, bool aOnePoint, size_t n,
+                               TFPoint* aClosest, double* aDist) {
+  return HWY_DYNAMIC_DISPATCH(m2d_simd::PointToSegmentsBlock)(s, e, p, aOnePoint, n, aClosest, aDist);
+}
 
 void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
                        const double* offSin, int32_t n, double* xs, double* ys) {
