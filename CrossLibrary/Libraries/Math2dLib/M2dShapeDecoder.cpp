@@ -147,6 +147,17 @@ public:
     FLastX = x, FLastY = y;
     return true;
   }
+  // A block of points none of which repeats the one before it: copied as they stand.
+  bool PutFresh(const TFPoint* p, int n) {
+    if (n == 0) return true;
+    if (FCount + n > FCapacity) return false;
+    std::memcpy(FOut + FCount, p, sizeof(TFPoint) * static_cast<size_t>(n));
+    FCount += n;
+    FLastX = p[n - 1].X, FLastY = p[n - 1].Y;
+    return true;
+  }
+  double LastX() const { return FLastX; }
+  double LastY() const { return FLastY; }
   bool PutExact(const TFPoint& p) {  // always written, even when it repeats the last point
     if (FCount >= FCapacity) return false;
     FOut[FCount++] = p;
@@ -196,13 +207,18 @@ TRunCount ArcRun(const TFPoint& c, const TFPoint& s, const TFPoint& e, const TAr
   // The start turned about the centre by the angle (cosA, sinA), as TM2dManager::RotateXY does.
   const double cx = c.X, cy = c.Y, dx = s.X - c.X, dy = s.Y - c.Y;
   TRunWriter out(pPrev, aOut, aCapacity);
-  double xs[cArcBlock], ys[cArcBlock];
+  TFPoint pts[cArcBlock];
   for (int64_t k0 = 0; k0 < count; k0 += block) {
     const double a0 = static_cast<double>(k0) * aPlan.step;
     const int jEnd = static_cast<int>(std::min<int64_t>(block, count - k0));
-    M2dArcBlockPoints(cx, cy, dx, dy, std::cos(a0), std::sin(a0), off.cosines, off.sines, jEnd, xs, ys);
+    const bool repeats = M2dArcBlockPoints(cx, cy, dx, dy, std::cos(a0), std::sin(a0), off.cosines, off.sines, jEnd,
+                                           out.LastX(), out.LastY(), pts);
+    if (!repeats) {
+      if (!out.PutFresh(pts, jEnd)) return cRunOverflow;
+      continue;
+    }
     for (int j = 0; j < jEnd; ++j)
-      if (!out.Put(xs[j], ys[j])) return cRunOverflow;
+      if (!out.Put(pts[j].X, pts[j].Y)) return cRunOverflow;
   }
   if (!out.PutExact(e)) return cRunOverflow;
   return out.Count();

@@ -1,15 +1,21 @@
 // Compiled once per instruction set by Highway's foreach_target; HWY_ONCE holds the
 // dispatching entry points. A build without Highway gets the plain loop.
 #if !defined(CROSS_HAVE_HWY)
+#include <cmath>
+
 #include "M2dSimd.h"
 
-void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
-                       const double* offSin, int32_t n, double* xs, double* ys) {
+bool M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
+                       const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut) {
+  bool repeat = false;
   for (int32_t j = 0; j < n; ++j) {
     const double cosA = bc * offCos[j] - bs * offSin[j], sinA = bs * offCos[j] + bc * offSin[j];
-    xs[j] = cx + (dx * cosA - dy * sinA);
-    ys[j] = cy + (cosA * dy + dx * sinA);
+    const double x = cx + (dx * cosA - dy * sinA), y = cy + (cosA * dy + dx * sinA);
+    repeat |= std::fabs(x - prevX) <= cFloatEqualEps && std::fabs(y - prevY) <= cFloatEqualEps;
+    aOut[j] = {x, y};
+    prevX = x, prevY = y;
   }
+  return repeat;
 }
 
 size_t M2dPointToSegmentsBlock(const TFPoint*, const TFPoint*, const TFPoint*, bool, size_t, TFPoint*, double*) {
@@ -23,6 +29,7 @@ int64_t M2dSimdTarget() { return 0; }
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "M2dSimd.h"
@@ -32,27 +39,43 @@ namespace m2d_simd {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Lane by lane the same operations in the same order as the scalar tail, so every point
-// has the same bits whichever way it was computed.
-void ArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
-                    const double* offSin, int32_t n, double* xs, double* ys) {
+// Every point is computed in lanes, the last vector padded, and never by scalar code here:
+// under the per-target code options the compiler may fuse a scalar multiply and add, and
+// the scalar tail would then differ from the vector lanes. The points go to xs[1..n],
+// ys[1..n] behind the previous point in xs[0], ys[0], so that loading one lane earlier
+// gives each point's predecessor.
+bool ArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
+                    const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut) {
   const hn::ScalableTag<double> d;
+  constexpr int32_t kMax = 16;
+  // Room for the last vector beyond n, however wide the vectors are.
+  constexpr size_t kRoom = kMax + hn::MaxLanes(d);
   const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+  n = std::clamp(n, 0, kMax);
   const auto CX = hn::Set(d, cx), CY = hn::Set(d, cy), DX = hn::Set(d, dx), DY = hn::Set(d, dy);
-  const auto BC = hn::Set(d, bc), BS = hn::Set(d, bs);
-  int32_t j = 0;
-  for (; j + lanes <= n; j += lanes) {
-    const auto OC = hn::LoadU(d, offCos + j), OS = hn::LoadU(d, offSin + j);
+  const auto BC = hn::Set(d, bc), BS = hn::Set(d, bs), eps = hn::Set(d, cFloatEqualEps);
+  HWY_ALIGN double oc[kRoom] = {}, os[kRoom] = {};
+  std::copy(offCos, offCos + n, oc);
+  std::copy(offSin, offSin + n, os);
+  double xs[kRoom + 1], ys[kRoom + 1];
+  HWY_ALIGN TFPoint pts[kRoom];
+  xs[0] = prevX, ys[0] = prevY;
+  auto repeat = hn::MaskFromVec(hn::Zero(d));
+  for (int32_t j = 0; j < n; j += lanes) {
+    const auto OC = hn::Load(d, oc + j), OS = hn::Load(d, os + j);
     const auto cosA = hn::Sub(hn::Mul(BC, OC), hn::Mul(BS, OS));
     const auto sinA = hn::Add(hn::Mul(BS, OC), hn::Mul(BC, OS));
-    hn::StoreU(hn::Add(CX, hn::Sub(hn::Mul(DX, cosA), hn::Mul(DY, sinA))), d, xs + j);
-    hn::StoreU(hn::Add(CY, hn::Add(hn::Mul(cosA, DY), hn::Mul(DX, sinA))), d, ys + j);
+    const auto X = hn::Add(CX, hn::Sub(hn::Mul(DX, cosA), hn::Mul(DY, sinA)));
+    const auto Y = hn::Add(CY, hn::Add(hn::Mul(cosA, DY), hn::Mul(DX, sinA)));
+    hn::StoreU(X, d, xs + j + 1);
+    hn::StoreU(Y, d, ys + j + 1);
+    const auto near = hn::And(hn::Le(hn::Abs(hn::Sub(X, hn::LoadU(d, xs + j))), eps),
+                              hn::Le(hn::Abs(hn::Sub(Y, hn::LoadU(d, ys + j))), eps));
+    repeat = hn::Or(repeat, hn::And(near, hn::FirstN(d, static_cast<size_t>(n - j))));
+    hn::StoreInterleaved2(X, Y, d, &pts[j].X);
   }
-  for (; j < n; ++j) {
-    const double cosA = bc * offCos[j] - bs * offSin[j], sinA = bs * offCos[j] + bc * offSin[j];
-    xs[j] = cx + (dx * cosA - dy * sinA);
-    ys[j] = cy + (cosA * dy + dx * sinA);
-  }
+  std::copy(pts, pts + n, aOut);
+  return !hn::AllFalse(d, repeat);
 }
 
 // DistanceL2P in lanes: every case (vertical, horizontal, exactly on the line, slanted) is
@@ -107,13 +130,15 @@ size_t PointToSegmentsBlock(const TFPoint* sp, const TFPoint* ep, const TFPoint*
     const auto inRange = hn::And(hn::Lt(sum, hn::Set(d, 1e300)), hn::Gt(sum, hn::Set(d, 1e-300)));
     hn::StoreInterleaved2(xc, yc, d, &aClosest[i].X);
     hn::StoreU(hn::Sqrt(sum), d, aDist + i);
-    if (!hn::AllTrue(d, inRange))
-      for (size_t k = i; k < i + lanes; ++k) {
-        const double ddx = (aOnePoint ? pp[0].X : pp[k].X) - aClosest[k].X;
-        const double ddy = (aOnePoint ? pp[0].Y : pp[k].Y) - aClosest[k].Y;
-        const double s2 = ddx * ddx + ddy * ddy;
-        if (!(s2 < 1e300 && s2 > 1e-300)) aDist[k] = std::hypot(ddx, ddy);
-      }
+    if (!hn::AllTrue(d, inRange)) {
+      // std::hypot of the lane's own differences, no scalar arithmetic of ours.
+      HWY_ALIGN double ddx[hn::MaxLanes(d)], ddy[hn::MaxLanes(d)], ok[hn::MaxLanes(d)];
+      hn::Store(dx, d, ddx);
+      hn::Store(dy, d, ddy);
+      hn::Store(hn::VecFromMask(d, inRange), d, ok);
+      for (size_t k = 0; k < lanes; ++k)
+        if (ok[k] == 0) aDist[i + k] = std::hypot(ddx[k], ddy[k]);
+    }
   }
   return i;
 }
@@ -136,9 +161,9 @@ size_t M2dPointToSegmentsBlock(const TFPoint* s, const TFPoint* e, const TFPoint
   return HWY_DYNAMIC_DISPATCH(m2d_simd::PointToSegmentsBlock)(s, e, p, aOnePoint, n, aClosest, aDist);
 }
 
-void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
-                       const double* offSin, int32_t n, double* xs, double* ys) {
-  HWY_DYNAMIC_DISPATCH(m2d_simd::ArcBlockPoints)(cx, cy, dx, dy, bc, bs, offCos, offSin, n, xs, ys);
+bool M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
+                       const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut) {
+  return HWY_DYNAMIC_DISPATCH(m2d_simd::ArcBlockPoints)(cx, cy, dx, dy, bc, bs, offCos, offSin, n, prevX, prevY, aOut);
 }
 
 int64_t M2dSimdTarget() { return HWY_DYNAMIC_DISPATCH(m2d_simd::Target)(); }

@@ -8,13 +8,15 @@
 
 #include "M2dTypes.h"
 
-// Points j = 0 .. n - 1 of an arc block: the start offset (dx, dy) from the centre (cx, cy)
-// turned by the angle whose cosine and sine are (bc, bs) combined with (offCos[j],
-// offSin[j]) by the angle-addition formula:
+// Points j = 0 .. n - 1 (n <= 16) of an arc block: the start offset (dx, dy) from the
+// centre (cx, cy) turned by the angle whose cosine and sine are (bc, bs) combined with
+// (offCos[j], offSin[j]) by the angle-addition formula:
 //   cosA = bc * offCos[j] - bs * offSin[j], sinA = bs * offCos[j] + bc * offSin[j]
-//   xs[j] = cx + (dx * cosA - dy * sinA), ys[j] = cy + (cosA * dy + dx * sinA)
-void M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
-                       const double* offSin, int32_t n, double* xs, double* ys);
+//   aOut[j] = {cx + (dx * cosA - dy * sinA), cy + (cosA * dy + dx * sinA)}
+// True when some point lies within 1e-10 in both coordinates of the point before it (of
+// (prevX, prevY) for the first; NaN matches nothing).
+bool M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
+                       const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut);
 
 // Point-to-segment distances of n elements: segment s[i]-e[i] against p[i] (against p[0]
 // for every i when aOnePoint), as TM2dManager::DistanceL2P gives them, closest point and
