@@ -328,3 +328,39 @@ bool TM2dShapeDecoder::ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const
   FillList(aPtLst, run.data(), n);
   return true;
 }
+
+int32_t TM2dShapeDecoder::ArcsToPolyLines(std::span<const TArcSpec> aArcs, std::vector<TFPoint>& aPoints,
+                                          std::vector<size_t>& aRunEnds) {
+  int32_t refused = 0;
+  aRunEnds.reserve(aRunEnds.size() + aArcs.size());
+  // Each arc as ArcToPolyLine01 flattens it, its run written straight behind the last one.
+  const auto run = [&](int64_t aBound, const auto& aWrite) {
+    const size_t at = aPoints.size();
+    const int64_t bound = std::min<int64_t>(aBound, TConstFPoints::Capacity);
+    aPoints.resize(at + static_cast<size_t>(bound));
+    const TRunCount n = aWrite(aPoints.data() + at, bound);
+    aPoints.resize(at + static_cast<size_t>(std::max<TRunCount>(n, 0)));
+    return n > 0;
+  };
+  for (const TArcSpec& a : aArcs) {
+    bool ok = false;
+    const double R = std::hypot(a.Start.X - a.Center.X, a.Start.Y - a.Center.Y);
+    if (R > cFloatEqualEps && std::isfinite(R)) {
+      const double dTheta = CircleSegmentAngle(R);
+      if (IsEqual(a.Start.X, a.End.X, cShapePointTol) && IsEqual(a.Start.Y, a.End.Y, cShapePointTol)) {
+        ok = IsUsableStep(dTheta) && run(CircleRunBound(dTheta), [&](TFPoint* aOut, int64_t aRoom) {
+               return CircleRun(a.Center.X, a.Center.Y, R, dTheta, &a.Start, a.Orient, aOut, aRoom);
+             });
+      } else {
+        TArcPlan plan;
+        ok = IsUsableStep(dTheta) && PlanArc(a.Center, a.Start, a.End, a.Orient, dTheta, plan) &&
+             run(ArcRunBound(plan), [&](TFPoint* aOut, int64_t aRoom) {
+               return ArcRun(a.Center, a.Start, a.End, plan, nullptr, aOut, aRoom);
+             });
+      }
+    }
+    refused += !ok;
+    aRunEnds.push_back(aPoints.size());
+  }
+  return refused;
+}
