@@ -333,13 +333,13 @@ int32_t TM2dShapeDecoder::ArcsToPolyLines(std::span<const TArcSpec> aArcs, std::
                                           std::vector<size_t>& aRunEnds) {
   int32_t refused = 0;
   aRunEnds.reserve(aRunEnds.size() + aArcs.size());
-  // Each arc as ArcToPolyLine01 flattens it, its run written straight behind the last one.
+  // Each arc as ArcToPolyLine01 flattens it, into scratch room of its bound, then appended.
+  std::vector<TFPoint> scratch;
   const auto run = [&](int64_t aBound, const auto& aWrite) {
-    const size_t at = aPoints.size();
     const int64_t bound = std::min<int64_t>(aBound, TConstFPoints::Capacity);
-    aPoints.resize(at + static_cast<size_t>(bound));
-    const TRunCount n = aWrite(aPoints.data() + at, bound);
-    aPoints.resize(at + static_cast<size_t>(std::max<TRunCount>(n, 0)));
+    if (scratch.size() < static_cast<size_t>(bound)) scratch.resize(static_cast<size_t>(bound));
+    const TRunCount n = aWrite(scratch.data(), bound);
+    if (n > 0) aPoints.insert(aPoints.end(), scratch.begin(), scratch.begin() + n);
     return n > 0;
   };
   for (const TArcSpec& a : aArcs) {

@@ -154,18 +154,22 @@ namespace m2d_simd {
 HWY_EXPORT(ArcBlockPoints);
 HWY_EXPORT(PointToSegmentsBlock);
 HWY_EXPORT(Target);
+// HWY_DYNAMIC_DISPATCH names the function unqualified, from inside its namespace.
+auto DispatchArcBlockPoints() { return HWY_DYNAMIC_DISPATCH(ArcBlockPoints); }
+auto DispatchPointToSegmentsBlock() { return HWY_DYNAMIC_DISPATCH(PointToSegmentsBlock); }
+auto DispatchTarget() { return HWY_DYNAMIC_DISPATCH(Target); }
 }  // namespace m2d_simd
 
 size_t M2dPointToSegmentsBlock(const TFPoint* s, const TFPoint* e, const TFPoint* p, bool aOnePoint, size_t n,
                                TFPoint* aClosest, double* aDist) {
-  return HWY_DYNAMIC_DISPATCH(m2d_simd::PointToSegmentsBlock)(s, e, p, aOnePoint, n, aClosest, aDist);
+  return m2d_simd::DispatchPointToSegmentsBlock()(s, e, p, aOnePoint, n, aClosest, aDist);
 }
 
 bool M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
                        const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut) {
-  return HWY_DYNAMIC_DISPATCH(m2d_simd::ArcBlockPoints)(cx, cy, dx, dy, bc, bs, offCos, offSin, n, prevX, prevY, aOut);
+  return m2d_simd::DispatchArcBlockPoints()(cx, cy, dx, dy, bc, bs, offCos, offSin, n, prevX, prevY, aOut);
 }
 
-int64_t M2dSimdTarget() { return HWY_DYNAMIC_DISPATCH(m2d_simd::Target)(); }
+int64_t M2dSimdTarget() { return m2d_simd::DispatchTarget()(); }
 #endif  // HWY_ONCE
 #endif  // CROSS_HAVE_HWY

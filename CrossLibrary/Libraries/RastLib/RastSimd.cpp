@@ -164,14 +164,18 @@ namespace rast_simd {
 HWY_EXPORT(HsvToBgrBlock);
 HWY_EXPORT(WheelRowIndices);
 HWY_EXPORT(Target);
+// HWY_DYNAMIC_DISPATCH names the function unqualified, from inside its namespace.
+auto DispatchHsvToBgrBlock() { return HWY_DYNAMIC_DISPATCH(HsvToBgrBlock); }
+auto DispatchTarget() { return HWY_DYNAMIC_DISPATCH(Target); }
+auto DispatchWheelRowIndices() { return HWY_DYNAMIC_DISPATCH(WheelRowIndices); }
 }  // namespace rast_simd
 
 size_t RastHsvToBgrBlock(const THSVColor* in, TBGR24* out, size_t n) {
-  return HWY_DYNAMIC_DISPATCH(rast_simd::HsvToBgrBlock)(in, out, n);
+  return rast_simd::DispatchHsvToBgrBlock()(in, out, n);
 }
 
 void RastWheelRowIndices(int32_t dx0, int32_t n, int32_t dy, int32_t rad, uint32_t* aIdx) {
-  HWY_DYNAMIC_DISPATCH(rast_simd::WheelRowIndices)(dx0, n, dy, rad, aIdx);
+  rast_simd::DispatchWheelRowIndices()(dx0, n, dy, rad, aIdx);
 }
 
 uint32_t RastExactWheelIndex(int32_t dx, int32_t dy, int32_t rad) {
@@ -183,5 +187,5 @@ uint32_t RastExactWheelIndex(int32_t dx, int32_t dy, int32_t rad) {
   return static_cast<uint32_t>(h) * 256u + static_cast<uint32_t>(s);
 }
 
-int64_t RastSimdTarget() { return HWY_DYNAMIC_DISPATCH(rast_simd::Target)(); }
+int64_t RastSimdTarget() { return rast_simd::DispatchTarget()(); }
 #endif  // HWY_ONCE
