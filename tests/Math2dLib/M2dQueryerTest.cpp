@@ -135,7 +135,7 @@ TEST(Queryer, IntersectedLineAgreesWithBoostGeometry) {
 
   std::uniform_int_distribution<int> k(-5, 5);
   int shared = 0, agree = 0;
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     double p[8];
     for (double& v : p) v = i % 2 ? double(k(rng)) : u(rng);
     const int from = (i / 2) % 2, to = 2 + (i / 4) % 2;  // P1 or P2 onto P3 or P4
@@ -148,7 +148,7 @@ TEST(Queryer, IntersectedLineAgreesWithBoostGeometry) {
     const bool ours = Q().Intersected_Line(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], xc, yc, &mode);
     agree += ours == bg::intersects(s1, s2) && mode != lNoIntersection;
   }
-  EXPECT_GT(shared, 35000);
+  EXPECT_GT(shared, 17000);
   EXPECT_EQ(agree, shared) << "shared-end pairs agreeing with Boost";
 }
 

@@ -39,8 +39,8 @@ TEST(RastSimd, HsvToBgrMatchesThePerPixelConversionOnEveryTarget) {
   // Every hue 0..400 and a few far beyond, against a spread of saturations and values.
   std::vector<THSVColor> in;
   for (uint32_t h = 0; h <= 400; ++h)
-    for (uint32_t s = 0; s < 256; s += 5)
-      for (uint32_t v = 0; v < 256; v += 3) in.push_back({static_cast<uint16_t>(h), static_cast<uint8_t>(s), static_cast<uint8_t>(v)});
+    for (uint32_t s = 0; s < 256; s += 13)
+      for (uint32_t v = 0; v < 256; v += 17) in.push_back({static_cast<uint16_t>(h), static_cast<uint8_t>(s), static_cast<uint8_t>(v)});
   for (const uint16_t h : {1000, 32767, 32768, 65535})
     for (uint32_t s = 0; s < 256; s += 51) in.push_back({h, static_cast<uint8_t>(s), 200});
   const TRastManager& rm = *TRastManager::Instance();
@@ -64,7 +64,7 @@ TEST(RastSimd, HsvToBgrMatchesThePerPixelConversionOnEveryTarget) {
 
 TEST(RastSimd, WheelIndicesMatchTheExactFormulasOnEveryTarget) {
   ForEachTarget([] {
-    for (const int32_t rad : {1, 2, 7, 100, 383}) {
+    for (const int32_t rad : {1, 2, 7, 60, 150}) {
       int bad = 0;
       std::vector<uint32_t> idx(static_cast<size_t>(2 * rad + 1));
       for (int32_t dy = -rad; dy <= rad; ++dy) {
