@@ -145,6 +145,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "results differ beyond the expected quantisation: not timing\n");
     return 1;
   }
+  {
+    // The array operation at one thread and at every core: the same bytes.
+    std::vector<TBGR24> one(kPixels), all(kPixels);
+    bench::UseThreads(1);
+    OursArray(Input().ours, one);
+    bench::UseThreads(0);
+    OursArray(Input().ours, all);
+    size_t differ = 0;
+    for (size_t i = 0; i < kPixels; ++i) differ += std::memcmp(&one[i], &all[i], sizeof(TBGR24)) != 0;
+    std::printf("agreement: the array operation at 1 thread and at %d threads differs in %zu pixels\n",
+                RastThreadsInUse(), differ);
+  }
   bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.Ratio("BM_Ours_ColorHSV2RGB", "BM_OpenCV_cvtColor/threads:1", "per-pixel ours (1 thread)/OpenCV 1 thread");

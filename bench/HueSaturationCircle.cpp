@@ -158,6 +158,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the two pictures are not comparable; nothing timed\n");
     return 1;
   }
+  {
+    // Ours at one thread and at every core: the same bytes.
+    TBitmap one(kSize, kSize, TPixelFormat::BGRA), all(kSize, kSize, TPixelFormat::BGRA);
+    bench::UseThreads(1);
+    PaintOurs(one);
+    bench::UseThreads(0);
+    PaintOurs(all);
+    size_t differ = 0;
+    for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(one.Pitch()) * kSize; ++i) differ += one.Bits()[i] != all.Bits()[i];
+    std::printf("agreement: ours at 1 thread and at %d threads differ in %zu bytes\n", RastThreadsInUse(), differ);
+  }
   bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* t : {"1", "0"}) {
