@@ -178,7 +178,8 @@ private:
 struct TStepAngles {
   double step = std::numeric_limits<double>::quiet_NaN();  // matches no step: empty
   int offsets = 0;
-  double offCos[cArcBlock], offSin[cArcBlock];
+  // The offsets from index 1, padded before and after for the vector kernel.
+  double offCos[1 + cArcBlock + cArcKernelPad] = {}, offSin[1 + cArcBlock + cArcKernelPad] = {};
   std::vector<double> startCos, startSin;
 };
 
@@ -200,8 +201,8 @@ TStepAngles& StepAngles(double aStep, int aOffsets) {
     t.startSin.clear();
   }
   for (int j = t.offsets; j < aOffsets; ++j) {
-    t.offCos[j] = std::cos(j * aStep);
-    t.offSin[j] = std::sin(j * aStep);
+    t.offCos[1 + j] = std::cos(j * aStep);
+    t.offSin[1 + j] = std::sin(j * aStep);
   }
   t.offsets = std::max(t.offsets, aOffsets);
   return t;
@@ -238,12 +239,12 @@ TRunCount ArcRun(const TFPoint& c, const TFPoint& s, const TFPoint& e, const TAr
   // The start turned about the centre by the angle (cosA, sinA), as TM2dManager::RotateXY does.
   const double cx = c.X, cy = c.Y, dx = s.X - c.X, dy = s.Y - c.Y;
   TRunWriter out(pPrev, aOut, aCapacity);
-  TFPoint pts[cArcBlock];
+  TFPoint pts[cArcBlock + cArcKernelPad];
   for (int64_t k0 = 0; k0 < count; k0 += block) {
     double bc, bs;
     BlockStart(angles, k0, block, bc, bs);
     const int jEnd = static_cast<int>(std::min<int64_t>(block, count - k0));
-    const bool repeats = M2dArcBlockPoints(cx, cy, dx, dy, bc, bs, angles.offCos, angles.offSin, jEnd, out.LastX(),
+    const bool repeats = M2dArcBlockPoints(cx, cy, dx, dy, bc, bs, angles.offCos + 1, angles.offSin + 1, jEnd, out.LastX(),
                                            out.LastY(), pts);
     if (!repeats) {
       if (!out.PutFresh(pts, jEnd)) return cRunOverflow;
