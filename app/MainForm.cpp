@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -273,12 +274,85 @@ public:
   }
 };
 
+// The tab bar's tabs as assistive tools need them: page tabs that say which one is selected.
+class TTabAccessible : public QAccessibleInterface {
+public:
+  TTabAccessible(QTabBar* aBar, int aIndex) : FBar(aBar), FIndex(aIndex) {}
+  bool isValid() const override { return FBar != nullptr && FIndex < FBar->count(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return FBar != nullptr ? FBar->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FBar.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text aText) const override {
+    if (!isValid()) return {};
+    if (aText == QAccessible::Name) return FBar->tabText(FIndex).remove('&');
+    if (aText == QAccessible::Description) return FBar->tabToolTip(FIndex);
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect r = FBar->tabRect(FIndex);
+    return QRect(FBar->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::PageTab; }
+  QAccessible::State state() const override {
+    QAccessible::State st;
+    if (!isValid()) return st;
+    st.selectable = true;
+    st.focusable = true;
+    st.selected = FBar->currentIndex() == FIndex;
+    st.focused = st.selected && FBar->hasFocus();
+    st.disabled = !FBar->isTabEnabled(FIndex);
+    st.invisible = !FBar->isVisible();
+    return st;
+  }
+
+private:
+  QPointer<QTabBar> FBar;
+  int FIndex;
+};
+
+class TTabBarAccessible : public QAccessibleWidget {
+public:
+  explicit TTabBarAccessible(QWidget* aBar) : QAccessibleWidget(aBar, QAccessible::PageTabList) {}
+  ~TTabBarAccessible() override {
+    for (QAccessible::Id id : FTabs) QAccessible::deleteAccessibleInterface(id);
+  }
+  int childCount() const override { return Bar()->count(); }
+  QAccessibleInterface* child(int aIndex) const override {
+    if (aIndex < 0 || aIndex >= Bar()->count()) return nullptr;
+    while (static_cast<int>(FTabs.size()) <= aIndex)
+      FTabs.push_back(QAccessible::registerAccessibleInterface(new TTabAccessible(Bar(), static_cast<int>(FTabs.size()))));
+    return QAccessible::accessibleInterface(FTabs[static_cast<size_t>(aIndex)]);
+  }
+  int indexOfChild(const QAccessibleInterface* aChild) const override {
+    for (size_t i = 0; i < FTabs.size(); ++i)
+      if (QAccessible::accessibleInterface(FTabs[i]) == aChild) return static_cast<int>(i);
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = 0; i < Bar()->count(); ++i)
+      if (QRect(Bar()->mapToGlobal(Bar()->tabRect(i).topLeft()), Bar()->tabRect(i).size()).contains(x, y)) return child(i);
+    return nullptr;
+  }
+
+private:
+  QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
+  mutable std::vector<QAccessible::Id> FTabs;
+};
+
 QAccessibleInterface* ControllerAccessibleFactory(const QString& aClassName, QObject* aObject) {
   if (aObject == nullptr || !aObject->isWidgetType()) return nullptr;
   auto* w = static_cast<QWidget*>(aObject);
   if (aClassName == QLatin1String("QCheckBox") && dynamic_cast<TSwitchBox*>(w) != nullptr)
     return new TSwitchAccessible(w);
   if (aClassName == QLatin1String("TMainForm")) return new TFormAccessible(w);
+  if (aClassName == QLatin1String("QTabBar") && dynamic_cast<TFullWidthTabBar*>(w) != nullptr)
+    return new TTabBarAccessible(w);
   return nullptr;
 }
 
@@ -376,6 +450,19 @@ void TMainForm::RestoreWindowState() {
   bool ok = false;
   const int tab = settings->value("window/tab").toInt(&ok);
   if (ok && tab >= 0 && tab < TabControl1->count()) TabControl1->setCurrentIndex(tab);
+}
+
+// Enter in the send box: taken here, so that the combo box does not pass the key on to its
+// line edit a second time.
+bool TMainForm::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aWatched == ceSendStr->lineEdit() && aEvent->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(aEvent)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      GuardedCall([this] { btnSendClick(); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(aWatched, aEvent);
 }
 
 void TMainForm::closeEvent(QCloseEvent* aEvent) {
@@ -597,6 +684,15 @@ void TMainForm::BuildControls() {
   TabControl1->addTab(TabItem2, "Log");
   TabControl1->addTab(TabItem3, "Color");
   TabControl1->setCurrentIndex(2);  // where the designer left it
+  // Assistive tools hear which tab became the selected one.
+  connect(TabControl1, &QTabWidget::currentChanged, this, [this](int aIndex) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(TabControl1->tabBar());
+    if (QAccessibleInterface* tab = bar != nullptr ? bar->child(aIndex) : nullptr) {
+      QAccessibleEvent event(tab, QAccessible::Selection);
+      QAccessible::updateAccessibility(&event);
+    }
+  });
 
   Splitter1->addWidget(loSide);
   Splitter1->addWidget(TabControl1);
@@ -659,8 +755,8 @@ void TMainForm::BuildControls() {
   connect(Timer1, &QTimer::timeout, this, [this] { GuardedCall([this] { Timer1Timer(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { GuardedCall([this] { SpeedButton1Click(); }); });
   connect(btnSaveLog, &QToolButton::clicked, this, [this] { GuardedCall([this] { btnSaveLogClick(); }); });
-  // Enter in the send box sends, as "Send" does.
-  connect(ceSendStr->lineEdit(), &QLineEdit::returnPressed, this, [this] { GuardedCall([this] { btnSendClick(); }); });
+  // Enter in the send box sends, as "Send" does (see eventFilter).
+  ceSendStr->lineEdit()->installEventFilter(this);
   connect(FPinGroup, &QButtonGroup::idClicked, this, [this](int id) { GuardedCall([&] { RadioButton1Click(id); }); });
   // A toggle by the pointer raises both the switching and the click event, and each sends.
   connect(Switch1, &QCheckBox::toggled, this, [this] { GuardedCall([this] { Switch1Click(); }); });
@@ -685,7 +781,9 @@ void TMainForm::FormCreate() {
   auto settings = OpenSettings();
   const QStringList history = settings->value("send/history").toStringList();
   for (auto it = history.crbegin(); it != history.crend(); ++it) AddToSendHistory(*it);
+  // The box starts on "D,13,0" as laid out, also when the history has pushed that item out.
   ceSendStr->setCurrentIndex(ceSendStr->findText("D,13,0"));
+  if (ceSendStr->currentIndex() < 0) ceSendStr->setEditText("D,13,0");
   FLastPortEntry = settings->value("port/last").toString();
   GuardedCall([this] { btnDiscoverClick(); });
   UpdateStatus();

@@ -119,6 +119,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent* aEvent) override;
   void closeEvent(QCloseEvent* aEvent) override;
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
   void BuildControls();
