@@ -106,7 +106,7 @@ public:
   static void SetSettingsFile(const QString& aFile);
   static std::unique_ptr<QSettings> OpenSettings();
   // Writes the window geometry and the current tab to the settings store (also done when
-  // the form is destroyed) and restores them.
+  // the window closes) and restores them.
   void SaveWindowState();
   void RestoreWindowState();
 
