@@ -326,7 +326,8 @@ public:
   QAccessibleInterface* child(int aIndex) const override {
     if (aIndex < 0 || aIndex >= Bar()->count()) return nullptr;
     while (static_cast<int>(FTabs.size()) <= aIndex)
-      FTabs.push_back(QAccessible::registerAccessibleInterface(new TTabAccessible(Bar(), static_cast<int>(FTabs.size()))));
+      FTabs.push_back(
+          QAccessible::registerAccessibleInterface(new TTabAccessible(Bar(), static_cast<int>(FTabs.size()))));
     return QAccessible::accessibleInterface(FTabs[static_cast<size_t>(aIndex)]);
   }
   int indexOfChild(const QAccessibleInterface* aChild) const override {
@@ -335,8 +336,10 @@ public:
     return -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < Bar()->count(); ++i)
-      if (QRect(Bar()->mapToGlobal(Bar()->tabRect(i).topLeft()), Bar()->tabRect(i).size()).contains(x, y)) return child(i);
+    for (int i = 0; i < Bar()->count(); ++i) {
+      const QRect r = Bar()->tabRect(i);
+      if (QRect(Bar()->mapToGlobal(r.topLeft()), r.size()).contains(x, y)) return child(i);
+    }
     return nullptr;
   }
 
@@ -408,7 +411,8 @@ TMainForm::TMainForm(std::shared_ptr<const TSerialPortDirectory> aDirectory, QWi
   (void)factoryInstalled;
   SerialLink().SetPortDirectory(std::move(aDirectory));
   FWorker = std::make_unique<TSerialWorker>(SerialLink());
-  connect(FWorker.get(), &TSerialWorker::Received, this, [this](const QByteArray& b) { GuardedCall([&] { OnReceived(b); }); });
+  connect(FWorker.get(), &TSerialWorker::Received, this,
+          [this](const QByteArray& b) { GuardedCall([&] { OnReceived(b); }); });
   connect(FWorker.get(), &TSerialWorker::HungUp, this, [this] { GuardedCall([this] { OnHungUp(); }); });
   connect(FWorker.get(), &TSerialWorker::WritesDone, this, [this] { GuardedCall([this] { OnWritesDone(); }); });
   setObjectName("Form1");
@@ -906,10 +910,11 @@ void TMainForm::WatchPortFolders() {
   FPortWatcher = new QFileSystemWatcher(this);
   const TSystemSerialPortDirectory::TRoots& roots = system->Roots();
   // The link folder may not exist yet: its parent tells when it is created.
-  for (const std::string& folder : {roots.DevDir, roots.LinkFolder, QFileInfo(QString::fromStdString(roots.LinkFolder)).path().toStdString()})
-    if (!folder.empty() && QFileInfo::exists(QString::fromStdString(folder))) FPortWatcher->addPath(QString::fromStdString(folder));
-  connect(FPortWatcher, &QFileSystemWatcher::directoryChanged, this, [this, roots] {
-    const QString links = QString::fromStdString(roots.LinkFolder);
+  const QString links = QString::fromStdString(roots.LinkFolder);
+  const QString linksParent = links.isEmpty() ? QString() : QFileInfo(links).path();
+  for (const QString& folder : {QString::fromStdString(roots.DevDir), links, linksParent})
+    if (!folder.isEmpty() && QFileInfo::exists(folder)) FPortWatcher->addPath(folder);
+  connect(FPortWatcher, &QFileSystemWatcher::directoryChanged, this, [this, links] {
     if (!links.isEmpty() && !FPortWatcher->directories().contains(links) && QFileInfo::exists(links))
       FPortWatcher->addPath(links);
     FPortRefresh->start();
@@ -1075,7 +1080,9 @@ QString TMainForm::TrafficText() const { return lblTraffic->text(); }
 void TMainForm::UpdateStatus() {
   QString connection;
   if (SerialLink().IsOpen())
-    connection = QString("COM%1  %2  connected").arg(FConnectedPort).arg(QString::fromStdString(SerialLink().DevicePath()));
+    connection = QString("COM%1  %2  connected")
+                     .arg(FConnectedPort)
+                     .arg(QString::fromStdString(SerialLink().DevicePath()));
   else if (FLostPort >= 0)
     connection = QString("COM%1  disconnected, reconnects when it is back").arg(FLostPort);
   else
@@ -1265,8 +1272,10 @@ void TMainForm::SweepStep() {
     // R outermost, B innermost.
     const int i = FSweepIndex / 100, j = FSweepIndex / 10 % 10, k = FSweepIndex % 10;
     ++FSweepIndex;
-    SetActColor(MakeColor(static_cast<uint8_t>(i * step), static_cast<uint8_t>(j * step), static_cast<uint8_t>(k * step)));
-    StatusBar1->showMessage(QString("Colour test: colour %1 of %2 (click Test to stop)").arg(FSweepIndex).arg(cSweepColours));
+    SetActColor(MakeColor(static_cast<uint8_t>(i * step), static_cast<uint8_t>(j * step),
+                          static_cast<uint8_t>(k * step)));
+    StatusBar1->showMessage(
+        QString("Colour test: colour %1 of %2 (click Test to stop)").arg(FSweepIndex).arg(cSweepColours));
     if (!FWorker->IsWriterIdle()) return;  // this colour was sent: go on once it is out
   }
 }

@@ -94,7 +94,8 @@ std::optional<int> ParseOptions(int argc, char** argv, TTourOptions& aOptions) {
     return 0;
   }
   if (!parser.positionalArguments().isEmpty()) {
-    std::fprintf(stderr, "CrossController: unexpected argument '%s'\n", qPrintable(parser.positionalArguments().front()));
+    std::fprintf(stderr, "CrossController: unexpected argument '%s'\n",
+                 qPrintable(parser.positionalArguments().front()));
     usage(stderr);
     return 2;
   }
@@ -262,7 +263,8 @@ private:
     QElapsedTimer t;
     t.start();
     if (!WaitFor([] { return SerialLink().IsOpen(); }, 10000)) return false;
-    Step(QString("the board came back and the controller reconnected by itself (%1 ms after the unplug); status bar: %2")
+    Step(QString("the board came back and the controller reconnected by itself (%1 ms after the unplug, which "
+                 "lasts 1500 ms); status bar: %2")
              .arg(t.elapsed()).arg(FForm.ConnectionText()));
     // The reconnected port works: the six analog requests are answered again.
     const size_t before = FForm.LogEntries().size();
