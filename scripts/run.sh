@@ -58,7 +58,7 @@ if ((real_board == 0)); then
   # The board prints one line once it has registered its port.
   started=0
   for _ in $(seq 1 50); do
-    if grep -q "^simboard: COM$com" "$board_log" 2>/dev/null; then started=1; break; fi
+    if grep -q "^simboard: COM$com on " "$board_log" 2>/dev/null; then started=1; break; fi
     if ! kill -0 "$board_pid" 2>/dev/null; then break; fi
     sleep 0.1
   done
