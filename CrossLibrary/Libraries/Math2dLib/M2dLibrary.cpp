@@ -5,6 +5,7 @@
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
+#include "M2dVectorFitter.h"
 
 // Module start-up and shutdown, in order. Add a module's calls here, shutdown in reverse.
 namespace {
@@ -18,10 +19,12 @@ void InitializeMath2dLib() {
   TM2dShapeDecoder::Create();
   TM2dQueryer::Create();
   TM2dUnitSwitcher::Create();
+  TM2dVectorFitter::Create();
 }
 
 void FinalizeMath2dLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TM2dVectorFitter::Free();
   TM2dUnitSwitcher::Free();
   TM2dQueryer::Free();
   TM2dShapeDecoder::Free();
