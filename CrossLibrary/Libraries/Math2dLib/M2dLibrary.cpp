@@ -1,5 +1,6 @@
 #include "M2dLibrary.h"
 
+#include "M2dEditor.h"
 #include "M2dGlobals.h"
 #include "M2dManager.h"
 #include "M2dQueryer.h"
@@ -20,10 +21,12 @@ void InitializeMath2dLib() {
   TM2dQueryer::Create();
   TM2dUnitSwitcher::Create();
   TM2dVectorFitter::Create();
+  TM2dEditor::Create();  // sets the shared minimum segment length to 1 mil
 }
 
 void FinalizeMath2dLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TM2dEditor::Free();
   TM2dVectorFitter::Free();
   TM2dUnitSwitcher::Free();
   TM2dQueryer::Free();
