@@ -3,6 +3,7 @@
 #include "M2dEditor.h"
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
@@ -20,6 +21,7 @@ void InitializeMath2dLib() {
   TM2dShapeDecoder::Create();
   TM2dQueryer::Create();
   TM2dUnitSwitcher::Create();
+  TM2dPolygonManager::Create();
   TM2dVectorFitter::Create();
   TM2dEditor::Create();  // sets the shared minimum segment length to 1 mil
 }
@@ -28,6 +30,7 @@ void FinalizeMath2dLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
   TM2dEditor::Free();
   TM2dVectorFitter::Free();
+  TM2dPolygonManager::Free();
   TM2dUnitSwitcher::Free();
   TM2dQueryer::Free();
   TM2dShapeDecoder::Free();
