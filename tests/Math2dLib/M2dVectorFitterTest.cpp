@@ -249,4 +249,125 @@ TEST(VectorFitterReduce, PolygonReplacedOnlyWhenShorter) {
   EXPECT_EQ(tri.size(), 3u);
 }
 
+// ----- Bezier fitting -----
+
+struct TBzOut {
+  PBzPoint head = nullptr, tail = nullptr;
+  TBzOut() = default;
+  TBzOut(const TBzOut&) = delete;
+  TBzOut& operator=(const TBzOut&) = delete;
+  ~TBzOut() { M().Release_TBzPointList(head, tail); }
+  std::vector<TBzPoint> Segments() const {
+    std::vector<TBzPoint> v;
+    for (PBzPoint p = head; p != nullptr; p = p->next) v.push_back(*p);
+    return v;
+  }
+};
+
+TFPoint CubicAt(const TBzPoint& b, double t) {
+  const double s = 1 - t;
+  const double a0 = s * s * s, a1 = 3 * t * s * s, a2 = 3 * t * t * s, a3 = t * t * t;
+  return {a0 * b.XY1.X + a1 * b.CP1.X + a2 * b.CP2.X + a3 * b.XY2.X,
+          a0 * b.XY1.Y + a1 * b.CP1.Y + a2 * b.CP2.Y + a3 * b.XY2.Y};
+}
+
+// Distance from p to the fitted chain, measured on a fine sampling of every segment.
+double DistanceToChain(const std::vector<TBzPoint>& aSegs, const TFPoint& p) {
+  double best = INFINITY;
+  for (const TBzPoint& b : aSegs)
+    for (int k = 0; k <= 400; ++k) {
+      const TFPoint q = CubicAt(b, k / 400.0);
+      best = std::min(best, std::hypot(q.X - p.X, q.Y - p.Y));
+    }
+  return best;
+}
+
+TEST(VectorFitterBezier, TwoPointsGiveThirdsAlongTheTangents) {
+  TChain in(std::vector<TFPoint>{{0, 0}, {3, 0}});
+  TBzOut out;
+  ASSERT_TRUE(Fitter().FitBezierCurves(in.head, in.tail, 0.5, false, false, out.head, out.tail));
+  const std::vector<TBzPoint> segs = out.Segments();
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_EQ(segs[0].XY1, (TFPoint{0, 0}));
+  EXPECT_EQ(segs[0].CP1, (TFPoint{1, 0}));
+  EXPECT_EQ(segs[0].CP2, (TFPoint{2, 0}));
+  EXPECT_EQ(segs[0].XY2, (TFPoint{3, 0}));
+}
+
+TEST(VectorFitterBezier, KeepShapeInsertsAnOutwardPoint) {
+  // Counter-clockwise triangle walked as an open chain: the inserted points lie to the
+  // right of each long edge, outside the triangle.
+  TChain in(std::vector<TFPoint>{{0, 0}, {10, 0}, {0, 10}});
+  TBzOut out;
+  ASSERT_TRUE(Fitter().FitBezierCurves(in.head, in.tail, 0.25, false, true, out.head, out.tail));
+  const std::vector<TBzPoint> segs = out.Segments();
+  ASSERT_FALSE(segs.empty());
+  EXPECT_EQ(segs.front().XY1, (TFPoint{0, 0}));
+  EXPECT_EQ(segs.back().XY2, (TFPoint{0, 10}));
+  // Each edge's midpoint pushed outwards by min(d/2, 2 * tol) = 0.5 is fitted like any
+  // other point (within sqrt(tol) = 0.5); the inward mirror images lie a whole 1.0 away.
+  const double h = 0.5 / std::sqrt(2.0);
+  EXPECT_LT(DistanceToChain(segs, {5, -0.5}), 0.5 * 1.01);
+  EXPECT_LT(DistanceToChain(segs, {5 + h, 5 + h}), 0.5 * 1.01);
+  EXPECT_GT(DistanceToChain(segs, {5, 0.5}), 0.49);
+}
+
+TEST(VectorFitterBezier, SampledCurvesFitWithinTolerance) {
+  struct Case {
+    const char* name;
+    std::vector<TFPoint> pts;
+    bool closed;
+    double tol;  // squared distance
+  };
+  std::vector<TFPoint> arc, wave, circle;
+  for (int i = 0; i <= 200; ++i) {
+    const double a = i * M_PI / 200;  // half circle of radius 50
+    arc.push_back({50 * std::cos(a), 50 * std::sin(a)});
+    wave.push_back({i * 0.5, 10 * std::sin(i * 0.05)});
+  }
+  for (int i = 0; i < 360; ++i) circle.push_back({30 * std::cos(i * M_PI / 180), 30 * std::sin(i * M_PI / 180)});
+  const Case kCases[] = {{"half circle", arc, false, 0.04}, {"sine", wave, false, 0.01}, {"circle", circle, true, 0.04}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TChain in(c.pts);
+    TBzOut out;
+    ASSERT_TRUE(Fitter().FitBezierCurves(in.head, in.tail, c.tol, c.closed, false, out.head, out.tail));
+    const std::vector<TBzPoint> segs = out.Segments();
+    EXPECT_LT(segs.size(), c.pts.size() / 4);  // a real reduction
+    for (size_t i = 1; i < segs.size(); ++i) EXPECT_EQ(segs[i].XY1, segs[i - 1].XY2);
+    EXPECT_EQ(segs.front().XY1, c.pts.front());
+    EXPECT_EQ(segs.back().XY2, c.closed ? c.pts.front() : c.pts.back());
+    double worst = 0;
+    for (const TFPoint& p : c.pts) worst = std::max(worst, DistanceToChain(segs, p));
+    EXPECT_LT(worst, std::sqrt(c.tol) * 1.01);
+  }
+}
+
+TEST(VectorFitterBezier, DegenerateInputs) {
+  TBzOut out;
+  EXPECT_FALSE(Fitter().FitBezierCurves(nullptr, nullptr, 1, false, false, out.head, out.tail));
+  TChain one(std::vector<TFPoint>{{1, 1}});
+  EXPECT_FALSE(Fitter().FitBezierCurves(one.head, one.tail, 1, false, false, out.head, out.tail));
+  EXPECT_EQ(out.head, nullptr);
+  TChain line(StraightRun(5, 1, 0));
+  EXPECT_FALSE(Fitter().FitBezierCurves(line.head, line.tail, 0, false, false, out.head, out.tail));
+  // Coincident points: a finite point-like segment, no NaN.
+  TChain same(std::vector<TFPoint>(5, TFPoint{2, 3}));
+  ASSERT_TRUE(Fitter().FitBezierCurves(same.head, same.tail, 1, false, false, out.head, out.tail));
+  for (const TBzPoint& b : out.Segments())
+    for (const TFPoint& p : {b.XY1, b.CP1, b.CP2, b.XY2}) EXPECT_EQ(p, (TFPoint{2, 3}));
+}
+
+// A run of coincident points inside a curve must not poison the fit with NaN.
+TEST(VectorFitterBezier, CoincidentRunInsideACurve) {
+  std::vector<TFPoint> pts;
+  for (int i = 0; i <= 20; ++i) pts.push_back({double(i), 0.05 * i * i});
+  pts.insert(pts.begin() + 10, 6, pts[10]);
+  TChain in(pts);
+  TBzOut out;
+  ASSERT_TRUE(Fitter().FitBezierCurves(in.head, in.tail, 0.01, false, false, out.head, out.tail));
+  for (const TBzPoint& b : out.Segments())
+    for (const TFPoint& p : {b.XY1, b.CP1, b.CP2, b.XY2}) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+}
+
 }  // namespace

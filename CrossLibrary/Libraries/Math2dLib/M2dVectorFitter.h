@@ -31,6 +31,17 @@ public:
   void FitLine(PVecPoint aPixelHead, PVecPoint aPixelTail, double& A, double& B, double& C, TFPoint& lineSXY,
                TFPoint& lineEXY, int32_t& aPixelNum, PFloat PAverageError = nullptr);
 
+  // ===== Bezier curves =====
+  // A chain of cubic Bezier segments (new nodes, appended in order to a fresh list; the
+  // output head and tail are set to nil first, not released) within the squared-distance
+  // tolerance aErrorTol of every point. aIsClosedShape fits the chain as a closed loop with
+  // a common tangent at its first point; aKeepShape inserts, between nodes more than
+  // 2 * aErrorTol apart, a point pushed outwards of the chain's orientation so that long
+  // straight runs keep their corners. False without a head, for aErrorTol 0 or for fewer
+  // than 2 points.
+  bool FitBezierCurves(PVecPoint aPixelHead, PVecPoint aPixelTail, double aErrorTol, bool aIsClosedShape,
+                       bool aKeepShape, PBzPoint& aBzCurveHead, PBzPoint& aBzCurveTail);
+
   // ===== Arcs =====
   // Walks the chain only: the arc outputs are left untouched (no arc fitting yet).
   void FitArc(PVecPoint pFr, PVecPoint pTo, double aErrorTol, TFPoint& arcSXY, TFPoint& arcEXY, TFPoint& arcCXY,
