@@ -293,6 +293,7 @@ bool TM2dShapeDecoder::OvalToPolygon(double aCX, double aCY, double aRadX, doubl
   const double dTheta = CircleSegmentAngle(r);
   if (!UsableStep(dTheta) || (std::numbers::pi / 2) / dTheta > cConstPointsCapacity) return false;
   const double x0 = aCX + (aRadX - r);
+  const int64_t room = int64_t(cConstPointsCapacity) - startID;
 
   // The right cap's upper quarter, up to the first point left of x0. A point left of the
   // centre is not taken: when the straight sides are shorter than a step, its mirror image
@@ -304,6 +305,7 @@ bool TM2dShapeDecoder::OvalToPolygon(double aCX, double aCY, double aRadX, doubl
     const TFPoint p{x0 + r * std::cos(a), aCY + r * std::sin(a)};
     if (p.X < aCX) break;
     if (!q.empty() && SamePoint(q.back(), p)) continue;
+    if (4 * (int64_t(q.size()) + 1) > room) return false;  // the outline could not fit
     q.push_back(p);
   }
   TShapeWriter w(aPolygon, startID);
@@ -327,6 +329,7 @@ bool TM2dShapeDecoder::EllipseToPolygon(double aCX, double aCY, double aRadX, do
   const double delta = cShapePointTol / ((a / b) * 5);
 
   // First quadrant in Y steps that grow by delta each point.
+  const int64_t room = int64_t(cConstPointsCapacity) - startID;
   TDynFPoints q;
   double y = aCY + delta;
   for (;;) {
@@ -334,7 +337,8 @@ bool TM2dShapeDecoder::EllipseToPolygon(double aCX, double aCY, double aRadX, do
     // A root of a negative argument (an ellipse thinner than the first step) is the tip.
     const TFPoint p{aCX + a * std::sqrt(std::max(1 - v * v, 0.0)), y};
     if (q.empty() || !SamePoint(q.back(), p)) {
-      if (q.size() >= size_t(cConstPointsCapacity)) return false;
+      // The outline holds each quadrant point four times: stop as soon as it cannot fit.
+      if (4 * (int64_t(q.size()) + 2) > room) return false;
       q.push_back(p);
     }
     const double next = y + static_cast<double>(q.size()) * delta;
