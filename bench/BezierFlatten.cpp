@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ std::unique_ptr<TConstFPoints> gOut = std::make_unique<TConstFPoints>();
 
 void MakeChain() {
   std::mt19937_64 rng(5);
-  std::uniform_real_distribution<double> angle(0, 2 * M_PI), bow(-0.006, 0.006);
+  std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi), bow(-0.006, 0.006);
   TFPoint p{0, 0};
   for (int i = 0; i < kSegments; ++i) {
     const double a = angle(rng);
