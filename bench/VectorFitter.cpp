@@ -96,6 +96,14 @@ void BM_FitLine(benchmark::State& state) {
 void BM_CvFitLine(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(CvLine());
 }
+// One walk of the chain summing its coordinates: the memory floor of any pass over it.
+void BM_ChainWalk(benchmark::State& state) {
+  for (auto _ : state) {
+    double sx = 0, sy = 0;
+    for (PVecPoint p = gLineChain.head; p != nullptr; p = p->next) sx += p->XY.X, sy += p->XY.Y;
+    benchmark::DoNotOptimize(sx + sy);
+  }
+}
 void BM_FitPolyLines_LeastSquare(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(OurReduce());
 }
@@ -104,6 +112,7 @@ void BM_BoostSimplify(benchmark::State& state) {
 }
 BENCHMARK(BM_FitLine)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_CvFitLine)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ChainWalk)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_FitPolyLines_LeastSquare)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_BoostSimplify)->Unit(benchmark::kMillisecond)->MinTime(1);
 
@@ -144,6 +153,8 @@ int main(int argc, char** argv) {
     if (a > 0 && b > 0) std::printf("%s %.2f ms, %s %.2f ms: ratio ours/anchor = %.2f (1 thread each)\n", ours, a, anchor, b, a / b);
   };
   ratio("BM_FitLine", "BM_CvFitLine");
+  // FitLine walks the chain three times (sums and extremes, centred moments, projections).
+  ratio("BM_FitLine", "BM_ChainWalk");
   ratio("BM_FitPolyLines_LeastSquare", "BM_BoostSimplify");
   benchmark::Shutdown();
   TM2dManager::Instance()->Release_VecPointList(gLineChain.head, gLineChain.tail);
