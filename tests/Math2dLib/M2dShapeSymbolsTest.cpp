@@ -246,6 +246,22 @@ TEST_F(ShapeSymbols, RotatedAndMirrored) {
   EXPECT_EQ(Pts(0, n), turned);
 }
 
+TEST_F(ShapeSymbols, DegenerateStepsAndTinyShapes) {
+  // A corner step that is not positive (or not a number) is the segmentation rule's step.
+  int32_t n = 0, m = 0;
+  ASSERT_TRUE(D().RndRectToPolygon(0, 0, 2, 1, 0.5, 0, nullptr, kAll, 0, B(), n));
+  const std::vector<TFPoint> ruled = Pts(0, n);
+  for (double step : {0.0, -1.0, double(NAN)}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(D().RndRectToPolygon(0, 0, 2, 1, 0.5, 0, &step, kAll, 0, B(), m));
+    EXPECT_EQ(Pts(0, m), ruled);
+  }
+  // An ellipse thinner than its first Y step (far below the shape tolerance) degenerates,
+  // but to finite points, not NaN.
+  ASSERT_TRUE(D().EllipseToPolygon(0, 0, 1e-6, 5e-7, 0, 0, B(), n));
+  for (const TFPoint& p : Pts(0, n)) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+}
+
 // The brush line with no height is the round line of the brush's width.
 TEST_F(ShapeSymbols, BrushWithoutHeightIsRoundLine) {
   int32_t n = 0, m = 0;
