@@ -409,6 +409,22 @@ TEST(PainterView, AlphaBlend) {
     blend(cnv, img, &c.alpha);
     EXPECT_EQ(*cnv.At(2, 2), c.expected);
   }
+  // Random pictures: every byte is T[image][a] + T[canvas][255 - a] of the blend table.
+  {
+    const TRastView wide = Fit(0, 0, 63, 7, 63, 7);
+    TBuffer cnv(64, 8, 3), img(64, 8, 3);
+    cnv.Randomise(21), img.Randomise(22);
+    const TBuffer before = cnv;
+    const uint8_t a = 77;
+    Painter().PaintScan0_AlphaBlend(nullptr, wide, reinterpret_cast<PBGR24>(cnv.Data()), cnv.RowBytes, 64, 8,
+                                    reinterpret_cast<const TBGR24*>(img.Data()), img.RowBytes, 64, 8, 3, 3, false,
+                                    false, nullptr, 0, 0, 0, 0, &a, nullptr, nullptr);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t k = 0; k < 64 * 3; ++k) {
+        const size_t i = size_t(y) * cnv.RowBytes + size_t(k);
+        ASSERT_EQ(cnv.Bytes[i], gBlendTable[img.Bytes[i]][a] + gBlendTable[before.Bytes[i]][255 - a]) << y << "," << k;
+      }
+  }
   // A 4-byte image pixel with alpha 0 leaves the canvas whatever the constant alpha.
   TBuffer cnv(4, 4, 3, 10), img32(4, 4, 4, 200);
   for (int32_t y = 0; y < 4; ++y) img32.At(1, y)[3] = 0;

@@ -76,6 +76,8 @@ struct TPaintMapping {
   int32_t ColMin = 0, ColMax = -1;
   std::vector<int32_t> Rows;
   int32_t RowMin = 0;
+  // Plain: how many columns from Left + i on take consecutive image columns.
+  std::vector<int32_t> RunLengths;
   const float* RealXs = nullptr;
 
   int32_t CanvasToRealX(int64_t x) const { return Round(ZCX + (double(x) - CnvCX) / Scale); }
@@ -130,6 +132,11 @@ bool PrepareMapping(const TImageTransform* pImgTransform, const TRastView& aView
     m.ColMin = m.Left, m.ColMax = m.Right;
     for (int32_t x = m.Left; x <= m.Right; ++x) cols[x - m.Left] = m.CanvasToRealX(x);
     m.Cols = cols;
+    const int32_t n = m.Right - m.Left + 1;
+    m.RunLengths.resize(size_t(n));
+    m.RunLengths[size_t(n - 1)] = 1;
+    for (int32_t i = n - 2; i >= 0; --i)
+      m.RunLengths[size_t(i)] = cols[i + 1] == cols[i] + 1 ? m.RunLengths[size_t(i + 1)] + 1 : 1;
   } else if (!transform) {
     m.Loop = TLoop::Rotated;
     // The clip's corners un-mirrored and un-rotated give the canvas columns and rows that
@@ -183,16 +190,49 @@ inline void RealToImagePixel(const TPaintMapping& m, double rx, double ry, int64
 
 // One canvas row of the mapping: aOp.Put(cnvRow, x, ix, iy) for each pixel that meets the
 // image.
+// The pixels of one tile row of a turned mapping, gathered after all their positions are
+// known: the copy loop then has no arithmetic between its image reads, so many of them are
+// in flight at once (the image is read diagonally, one cache line per pixel).
+constexpr int32_t kTileCols = 128;
+struct TPixelSink {
+  int32_t Count = 0;
+  int32_t Xs[kTileCols], Ixs[kTileCols], Iys[kTileCols];
+  void Add(int32_t x, int32_t ix, int32_t iy) {
+    Xs[Count] = x, Ixs[Count] = ix, Iys[Count] = iy;
+    ++Count;
+  }
+  template <class TOp>
+  void Flush(uint8_t* cnvRow, const TOp& aOp) {
+    for (int32_t k = 0; k < Count; ++k) aOp.Put(cnvRow, Xs[k], Ixs[k], Iys[k]);
+    Count = 0;
+  }
+};
+
+// Columns xFrom .. xTo of the clip (at most kTileCols of them for the turned mappings).
 template <class TOp>
-void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp) {
+void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp, int32_t xFrom, int32_t xTo) {
+  TPixelSink sink;
   switch (m.Loop) {
     case TLoop::Plain: {
       const int32_t iy = m.CanvasToRealY(y);
       if (iy < 0 || iy >= m.ImgH) return;
       const int32_t* cols = m.Cols - m.Left;
-      for (int32_t x = m.Left; x <= m.Right; ++x) {
+      for (int32_t x = xFrom; x <= xTo;) {
         const int32_t ix = cols[x];
-        if (static_cast<uint32_t>(ix) < static_cast<uint32_t>(m.ImgW)) aOp.Put(cnvRow, x, ix, iy);
+        if (static_cast<uint32_t>(ix) >= static_cast<uint32_t>(m.ImgW)) {
+          ++x;
+          continue;
+        }
+        if constexpr (requires { aOp.PutRun(cnvRow, x, ix, iy, 1); }) {
+          // Runs of consecutive image columns (a 1:1 or zoomed-in stretch of a row) go to
+          // the operation at once.
+          const int32_t n = std::min({m.RunLengths[size_t(x - m.Left)], xTo - x + 1, m.ImgW - ix});
+          aOp.PutRun(cnvRow, x, ix, iy, n);
+          x += n;
+        } else {
+          aOp.Put(cnvRow, x, ix, iy);
+          ++x;
+        }
       }
       return;
     }
@@ -202,7 +242,7 @@ void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp
       const int32_t* cols = m.Cols;
       const int32_t* rows = m.Rows.data();
       const int64_t rowCount = static_cast<int64_t>(m.Rows.size()), colCount = int64_t{m.ColMax} - m.ColMin + 1;
-      for (int32_t x = m.Left; x <= m.Right; ++x) {
+      for (int32_t x = xFrom; x <= xTo; ++x) {
         const double xm = m.Mirror ? 2.0 * m.CnvCX - x : double(x);
         const double dx = xm - m.CnvCX;
         const int64_t rx = RoundNear(m.CnvCX + (dx * m.VCos - rowX)) - m.ColMin;
@@ -215,24 +255,26 @@ void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp
         const int32_t ix = static_cast<uint64_t>(rx) < static_cast<uint64_t>(colCount)
                                ? cols[rx]
                                : m.CanvasToRealX(rx + m.ColMin);
-        if (static_cast<uint32_t>(ix) < static_cast<uint32_t>(m.ImgW)) aOp.Put(cnvRow, x, ix, iy);
+        if (static_cast<uint32_t>(ix) < static_cast<uint32_t>(m.ImgW)) sink.Add(x, ix, iy);
       }
+      sink.Flush(cnvRow, aOp);
       return;
     }
     case TLoop::Transform: {
       const double ry = m.ZCY + (double(y) - m.CnvCY) / m.Scale - m.ShiftY;
       const float* xs = m.RealXs - m.Left;
-      for (int32_t x = m.Left; x <= m.Right; ++x) {
+      for (int32_t x = xFrom; x <= xTo; ++x) {
         int64_t ix, iy;
         RealToImagePixel(m, xs[x], ry, ix, iy);
-        if (InImage(ix, iy, m.ImgW, m.ImgH)) aOp.Put(cnvRow, x, static_cast<int32_t>(ix), static_cast<int32_t>(iy));
+        if (InImage(ix, iy, m.ImgW, m.ImgH)) sink.Add(x, static_cast<int32_t>(ix), static_cast<int32_t>(iy));
       }
+      sink.Flush(cnvRow, aOp);
       return;
     }
     case TLoop::TransformRotated: {
       const double dy = double(y) - m.CnvCY;
       const double rowX = dy * m.VSin, rowY = m.VCos * dy;
-      for (int32_t x = m.Left; x <= m.Right; ++x) {
+      for (int32_t x = xFrom; x <= xTo; ++x) {
         const double xm = m.Mirror ? 2.0 * m.CnvCX - x : double(x);
         const double dx = xm - m.CnvCX;
         const double nx = m.CnvCX + (dx * m.VCos - rowX), ny = m.CnvCY + (rowY + dx * m.VSin);
@@ -241,8 +283,9 @@ void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp
         const double ryv = m.ZCY + (ny - m.CnvCY) / m.Scale - m.ShiftY;
         int64_t ix, iy;
         RealToImagePixel(m, rx, ryv, ix, iy);
-        if (InImage(ix, iy, m.ImgW, m.ImgH)) aOp.Put(cnvRow, x, static_cast<int32_t>(ix), static_cast<int32_t>(iy));
+        if (InImage(ix, iy, m.ImgW, m.ImgH)) sink.Add(x, static_cast<int32_t>(ix), static_cast<int32_t>(iy));
       }
+      sink.Flush(cnvRow, aOp);
       return;
     }
   }
@@ -254,9 +297,25 @@ void RunMapping(const TPaintMapping& m, uint8_t* CnvScan0, int32_t cnvRowBytes, 
   const int32_t rows = m.Bottom - m.Top + 1;
   const int64_t work = (int64_t{m.Right} - m.Left + 1) * (m.Loop == TLoop::Plain ? 1 : 4);
   ForEachRowBand(rows, work, [&](int32_t y0, int32_t y1) {
-    for (int32_t r = y0; r < y1; ++r) {
-      const int32_t y = m.Top + r;
-      PaintRow(m, y, RowOf(CnvScan0, cnvRowBytes, CnvHeight, cnvDIBUpWard, y), aOp);
+    if (m.Loop == TLoop::Plain) {
+      for (int32_t r = y0; r < y1; ++r) {
+        const int32_t y = m.Top + r;
+        PaintRow(m, y, RowOf(CnvScan0, cnvRowBytes, CnvHeight, cnvDIBUpWard, y), aOp, m.Left, m.Right);
+      }
+      return;
+    }
+    // Turned mappings walk the image diagonally: tiles of canvas pixels keep the image rows
+    // they read in the caches. The order of pixels does not change any result.
+    constexpr int32_t kTileRows = 16;
+    for (int32_t r0 = y0; r0 < y1; r0 += kTileRows) {
+      const int32_t r1 = std::min(y1, r0 + kTileRows);
+      for (int32_t x0 = m.Left; x0 <= m.Right; x0 += kTileCols) {
+        const int32_t x1 = std::min(m.Right, x0 + kTileCols - 1);
+        for (int32_t r = r0; r < r1; ++r) {
+          const int32_t y = m.Top + r;
+          PaintRow(m, y, RowOf(CnvScan0, cnvRowBytes, CnvHeight, cnvDIBUpWard, y), aOp, x0, x1);
+        }
+      }
     }
   });
 }
@@ -294,6 +353,13 @@ struct TCopyOp {
   int32_t CnvBpp, ImgBpp;
   void Put(uint8_t* cnvRow, int32_t x, int32_t ix, int32_t iy) const {
     std::memcpy(cnvRow + ptrdiff_t(x) * CnvBpp, Img.Row(iy) + ptrdiff_t(ix) * ImgBpp, N);
+  }
+  void PutRun(uint8_t* cnvRow, int32_t x, int32_t ix, int32_t iy, int32_t n) const {
+    if (CnvBpp == N && ImgBpp == N) {
+      std::memcpy(cnvRow + ptrdiff_t(x) * N, Img.Row(iy) + ptrdiff_t(ix) * N, size_t(n) * N);
+      return;
+    }
+    for (int32_t k = 0; k < n; ++k) Put(cnvRow, x + k, ix + k, iy);
   }
 };
 struct TCopyAnyOp {
@@ -335,6 +401,16 @@ struct TBitOp {
     }
   }
 };
+
+// out = T[in][a] + T[out][255 - a] for each byte, with T[i][j] = i * j div 255 computed as
+// (p + 1 + (p >> 8)) >> 8 for p = i * j <= 65025 (exact over that range), in 16-bit lanes.
+void BlendBytes(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t bytes, uint16_t a) {
+  const uint16_t b = uint16_t(255 - a);
+  for (int32_t k = 0; k < bytes; ++k) {
+    const uint16_t p = uint16_t(in[k] * a), q = uint16_t(out[k] * b);
+    out[k] = uint8_t(((p + 1 + (p >> 8)) >> 8) + ((q + 1 + (q >> 8)) >> 8));
+  }
+}
 
 // The pixel operation of the alpha blend on a 3-byte canvas.
 struct TAlphaBlendOp {
@@ -382,6 +458,19 @@ struct TAlphaBlendOp {
     out[0] = uint8_t(keep[c.B][size_t(a)] + keep[out[0]][size_t(255 - a)]);
     out[1] = uint8_t(keep[c.G][size_t(a)] + keep[out[1]][size_t(255 - a)]);
     out[2] = uint8_t(keep[c.R][size_t(a)] + keep[out[2]][size_t(255 - a)]);
+  }
+
+  // A run of consecutive image pixels. With one constant alpha over a 3-byte image and no
+  // transparent colour, every byte is blended the same way, in vector code.
+  void PutRun(uint8_t* cnvRow, int32_t x, int32_t ix, int32_t iy, int32_t n) const {
+    if (ImgBpp == 3 && HasAlpha && AlphaRows == nullptr && !HasTransparent) {
+      // The image is never the canvas here (an overlapping image is read from a snapshot).
+      const uint8_t* __restrict in = reinterpret_cast<const uint8_t*>(ImgRows[size_t(iy)]) + ptrdiff_t(ix) * 3;
+      uint8_t* __restrict out = cnvRow + ptrdiff_t(x) * 3;
+      BlendBytes(in, out, 3 * n, uint16_t(ConstAlpha));
+      return;
+    }
+    for (int32_t k = 0; k < n; ++k) Put(cnvRow, x + k, ix + k, iy);
   }
 };
 
@@ -440,7 +529,9 @@ void TRastPainter::PaintScan0_1Bit(const TImageTransform* pImgTransform, const T
   if (CnvBytesPerPixel == 0) {
     // Neighbouring canvas bits share bytes, so a 1-bit canvas is painted in one band.
     for (int32_t y = m.Top; y <= m.Bottom; ++y)
-      PaintRow(m, y, RowOf(CnvScan0, cnvRowBytes, CnvHeight, cnvDIBUpWard, y), TBitOp{img, 0});
+      for (int32_t x0 = m.Left; x0 <= m.Right; x0 += kTileCols)
+        PaintRow(m, y, RowOf(CnvScan0, cnvRowBytes, CnvHeight, cnvDIBUpWard, y), TBitOp{img, 0}, x0,
+                 std::min(m.Right, x0 + kTileCols - 1));
     return;
   }
   RunMapping(m, CnvScan0, cnvRowBytes, CnvHeight, cnvDIBUpWard, TBitOp{img, CnvBytesPerPixel});
