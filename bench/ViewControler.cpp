@@ -117,8 +117,7 @@ void ComparePoints() {
     differ += d != 0;
     maxDiff = std::max(maxDiff, d);
   }
-  std::printf("points: %lld of %d differ from cv::transform + rounding, at most by %lld (the composed matrix "
-              "rounds differently at near-halves)\n",
+  std::printf("points: %lld of %d differ from cv::transform + rounding, at most by %lld\n",
               (long long)differ, kPoints, (long long)maxDiff);
 }
 

@@ -1,7 +1,9 @@
 // View controller: fitting, conversions, navigation, view lists and the history file.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -10,6 +12,7 @@
 
 #include "FmxApplication.h"
 #include "RastViewControler.h"
+#include "UtyStringManager.h"
 
 namespace {
 
@@ -454,4 +457,79 @@ TEST_F(ViewHistory, DialogWrappers) {
   SetOpenDialogHook([](TFileDialogRequest&) { return false; });
   EXPECT_FALSE(VC().LoadViewHistry1(&loaded.List, opened));
   EXPECT_TRUE(opened.empty());
+}
+
+namespace {
+// The history line as specified, read with the string manager's GetNextField and
+// std::from_chars: the reference the controller's reader must agree with.
+bool ReferenceParse(const std::string& aLine, TRastView& v) {
+  std::vector<std::string> f;
+  int32_t startID = 1;
+  std::string field;
+  while (f.size() < 50 && TStringManager::Instance()->GetNextField(aLine, ",", true, startID, field))
+    f.push_back(field);
+  if (f.size() < 23) return false;
+  auto readInt = [](const std::string& s, int32_t& out) {
+    const char* b = s.data() + (s.starts_with('+') && s.size() > 1 && s[1] != '-' ? 1 : 0);
+    const auto r = std::from_chars(b, s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  };
+  auto readReal = [](const std::string& s, float& out) {
+    const char* b = s.data() + (s.starts_with('+') && s.size() > 1 && s[1] != '-' ? 1 : 0);
+    double d;
+    const auto r = std::from_chars(b, s.data() + s.size(), d, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d) || std::fabs(d) > 3.4e38)
+      return false;
+    out = float(d);
+    return true;
+  };
+  v = TRastView{};
+  int32_t* ints[20] = {&v.VMinX, &v.VMinY, &v.VMaxX, &v.VMaxY, &v.ZMinX, &v.ZMinY, &v.ZMaxX,
+                       &v.ZMaxY, &v.ZW,    &v.ZH,    &v.ZCX,   &v.ZCY,   &v.ZCnvMinX, &v.ZCnvMinY,
+                       &v.ZCnvMaxX, &v.ZCnvMaxY, &v.ZCnvW, &v.ZCnvH, &v.ZCnvCX, &v.ZCnvCY};
+  for (size_t i = 0; i < 20; ++i)
+    if (!readInt(f[i], *ints[i])) return false;
+  if (!readReal(f[20], v.ScaleCanvasDivReal) || !readReal(f[21], v.ViewDegree) || !readInt(f[22], v.ViewMirrorX))
+    return false;
+  if (IsEqual(v.ScaleCanvasDivReal, 0)) v.ScaleCanvasDivReal = 1;
+  return true;
+}
+}  // namespace
+
+// Lines mutated at random (characters dropped, doubled, replaced by separators, signs,
+// letters, dots and bytes of every value) are read exactly as the reference reads them,
+// and every written view reads back to itself.
+TEST(ViewHistoryLines, ReaderAgreesWithTheReferenceOnMutatedLines) {
+  std::mt19937 rng(11);
+  const std::string alphabet = ",,,,-+.0123456789eExX \t";
+  int32_t accepted = 0;
+  for (int i = 0; i < 4000; ++i) {
+    TRastView v;
+    VC().RefreshView1(v, int32_t(rng() % 20001) - 10000, int32_t(rng() % 20001) - 10000, int32_t(rng() % 20001),
+                      int32_t(rng() % 20001), 0, 0, int32_t(rng() % 3000), int32_t(rng() % 3000));
+    v.ViewDegree = float(int32_t(rng() % 72001) - 36000) / 100.0f;
+    v.ViewMirrorX = int32_t(rng() % 3) - 1;
+    std::string line = VC().ViewHistoryLine(v);
+    TRastView back;
+    ASSERT_TRUE(VC().ParseViewHistoryLine(line, back));
+    EXPECT_EQ(VC().ViewHistoryLine(back), line);
+    const int mutations = int(rng() % 4);
+    for (int k = 0; k < mutations && !line.empty(); ++k) {
+      const size_t at = rng() % line.size();
+      switch (rng() % 4) {
+        case 0: line.erase(at, 1); break;
+        case 1: line.insert(at, 1, line[at]); break;
+        case 2: line[at] = alphabet[rng() % alphabet.size()]; break;
+        default: line[at] = char(rng() % 256);
+      }
+    }
+    TRastView ours, reference;
+    const bool a = VC().ParseViewHistoryLine(line, ours), b = ReferenceParse(line, reference);
+    ASSERT_EQ(a, b) << line;
+    if (a) {
+      ++accepted;
+      ASSERT_EQ(ours, reference) << line;
+    }
+  }
+  EXPECT_GT(accepted, 1000);
 }

@@ -9,11 +9,12 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string_view>
+#include <vector>
 
 #include "FmxApplication.h"
 #include "FmxTextFile.h"
 #include "M2dManager.h"
-#include "UtyStringManager.h"
 
 namespace {
 
@@ -25,12 +26,19 @@ constexpr const char* kWordFile = "File";
 constexpr const char* kWordSuccess = "Success";
 constexpr const char* kViewFileFilter = "View File(*.VHI)|*.vhi";
 constexpr int32_t kHistoryFields = 23;
-constexpr int32_t kHistoryMaxFields = 50;
 constexpr int32_t kProgressEveryLines = 5000;
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 bool IsZero(double v) { return IsEqual(v, 0); }
+
+// Round (half to even, saturating) in one instruction for the usual range: lrint rounds
+// in the default mode, which is half to even; outside the int32 range the library's
+// saturating Round decides.
+inline int32_t RoundPoint(double v) {
+  if (v > -2147483648.5 && v < 2147483647.5) return static_cast<int32_t>(std::lrint(v));
+  return Round(v);
+}
 bool IsOne(double v) { return IsEqual(v, 1); }
 
 // Saturates an int64 intermediate into int32.
@@ -116,7 +124,7 @@ void CornerBox(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, TConvert&
 
 // --- history-file fields: integers are a sign and digits, reals "." decimals ---
 
-bool ReadIntField(const std::string& s, int32_t& v) {
+bool ReadIntField(std::string_view s, int32_t& v) {
   const char* first = s.data();
   const char* last = first + s.size();
   const bool plus = first != last && *first == '+';
@@ -126,7 +134,7 @@ bool ReadIntField(const std::string& s, int32_t& v) {
   return r.ec == std::errc() && r.ptr == last;
 }
 
-bool ReadFloatField(const std::string& s, float& v) {
+bool ReadFloatField(std::string_view s, float& v) {
   const char* first = s.data();
   const char* last = first + s.size();
   const bool plus = first != last && *first == '+';
@@ -416,7 +424,7 @@ void TRastViewControler::ImageToCanvasXY_Quick(const TRastView& aView, const TIm
   y = aView.ZCnvCY + (y - aView.ZCY) * s;
   if (ViewRotated(aView)) Rotate(aView.ZCnvCX, aView.ZCnvCY, x, y, aTerms.ViewCos, aTerms.ViewSin, x, y);
   if (aView.ViewMirrorX != 0) x = aTerms._2ViewCX - x;
-  cnvXY = {Round(x), Round(y)};
+  cnvXY = {RoundPoint(x), RoundPoint(y)};
 }
 
 void TRastViewControler::CanvasToImageXY_Quick(const TRastView& aView, const TImageTransform* pImgTransform,
@@ -437,7 +445,7 @@ void TRastViewControler::CanvasToImageXY_Quick(const TRastView& aView, const TIm
     x /= double(t.ImgScaleX);
     y /= double(t.ImgScaleY);
   }
-  imgXY = {Round(x), Round(y)};
+  imgXY = {RoundPoint(x), RoundPoint(y)};
 }
 
 void TRastViewControler::RealToCanvasXY_Quick(const TRastView& aView, const TViewQuickTerms& aTerms, int32_t rlX,
@@ -660,13 +668,18 @@ std::string TRastViewControler::ViewHistoryLine(const TRastView& v) const {
 }
 
 bool TRastViewControler::ParseViewHistoryLine(const std::string& aLine, TRastView& aView) const {
-  const TStringManager& strings = *TStringManager::Instance();
-  std::array<std::string, kHistoryFields> fields;
-  int32_t count = 0, startID = 1;
-  std::string field;
-  while (count < kHistoryMaxFields && strings.GetNextField(aLine, ",", true, startID, field)) {
-    if (count < kHistoryFields) fields[static_cast<size_t>(count)] = std::move(field);
-    ++count;
+  // The fields as the string manager's GetNextField gives them with "," as divider (a run of
+  // commas divides once, so no field is empty), read in place rather than copied out.
+  std::array<std::string_view, kHistoryFields> fields;
+  int32_t count = 0;
+  const std::string_view line(aLine);
+  size_t pos = 0;
+  while (count < kHistoryFields) {
+    pos = line.find_first_not_of(',', pos);
+    if (pos == std::string_view::npos) break;
+    const size_t stop = std::min(line.find(',', pos), line.size());
+    fields[static_cast<size_t>(count++)] = line.substr(pos, stop - pos);
+    pos = stop;
   }
   if (count < kHistoryFields) return false;
   TRastView v{};
