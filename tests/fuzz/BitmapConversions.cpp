@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
       }
       TGridIntColors grid;
       TBitmap small(3, 3, TPixelFormat::BGR);
-      if (hugeW > 0 && hugeH > 0 && static_cast<int64_t>(hugeW) * hugeH * 4 > kMaxBitmapBytes)
+      if (hugeW > 0 && hugeH > 0 && static_cast<int64_t>(hugeW) * hugeH > kMaxBitmapBytes / 4)
         FUZZ_CHECK(!rm.GetGridColors(&small, TPoint{1, 1}, hugeW, hugeH, grid));
     }
     // An unpadded block that the input holds.
-    if (hugeW > 0 && hugeH > 0 && static_cast<int64_t>(hugeW) * hugeH * bpp <= static_cast<int64_t>(in.Left())) {
+    if (hugeW > 0 && hugeH > 0 && static_cast<int64_t>(hugeW) * hugeH <= static_cast<int64_t>(in.Left()) / bpp) {
       FUZZ_CHECK(rm.DIBToTBitmap(in.Here(), hugeW, hugeH, bits, &target));
       FUZZ_CHECK(target.Width() == hugeW && target.Height() == hugeH && target.PixelFormat() == kFormatOf[kind]);
       for (int32_t y = 0; y < hugeH; ++y)

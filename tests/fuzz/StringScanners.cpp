@@ -13,8 +13,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumberChar(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // Runs a scanner that advances startID until it reports nothing; checks that it ends.
+// Each piece occurs in the text; with aSignJoined, a piece may be a lone sign joined to the
+// number after it, so only the piece without its sign must occur.
 template <class Scan>
-std::vector<std::string> ScanAll(const std::string& aMix, Scan aScan) {
+std::vector<std::string> ScanAll(const std::string& aMix, Scan aScan, bool aSignJoined = false) {
   std::vector<std::string> pieces;
   int32_t startID = 1;
   std::string piece;
@@ -24,7 +26,8 @@ std::vector<std::string> ScanAll(const std::string& aMix, Scan aScan) {
     const int32_t before = startID;
     if (!aScan(startID, piece)) break;
     FUZZ_CHECK(!piece.empty());
-    FUZZ_CHECK(aMix.find(piece) != std::string::npos);
+    const bool signed_ = aSignJoined && piece.size() > 1 && (piece[0] == '+' || piece[0] == '-');
+    FUZZ_CHECK(aMix.find(piece) != std::string::npos || (signed_ && aMix.find(piece.substr(1)) != std::string::npos));
     FUZZ_CHECK(startID > before);
     pieces.push_back(piece);
   }
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
        })) {
     for (size_t i = 0; i < n.size(); ++i) FUZZ_CHECK(IsDigit(n[i]) || n[i] == '.' || (i == 0 && IsNumberChar(n[i])));
   }
-  ScanAll(mix, [&](int32_t& s, std::string& p) { return sm.GetNextNumber01(mix, true, true, s, p); });
+  ScanAll(mix, [&](int32_t& s, std::string& p) { return sm.GetNextNumber01(mix, true, true, s, p); }, true);
   // Words hold no digit.
   for (const std::string& w : ScanAll(mix, [&](int32_t& s, std::string& p) {
          return sm.GetNextAlphabet(mix, false, true, s, p);

@@ -98,8 +98,9 @@ enum TRotateOrient : uint8_t { oCCW, oCW };
 using TRotateOrients = TEnumSet<TRotateOrient>;
 
 // ---------------------------------------------------------------------------------------
-// Coordinate records. The overlays of the design are accessors over the one stored field set,
-// so every view names the same storage without type punning.
+// Coordinate records. Their overlaid views (a rectangle as two corners or four edges, ...) are
+// accessors over the one stored field set, so every view names the same storage without type
+// punning.
 
 // A point or a vector. Trivial, so that it can sit unaligned inside packed records:
 // TFPoint p{} is (0, 0), a bare TFPoint p; is uninitialised.
