@@ -160,7 +160,8 @@ public:
   bool Paint_HSVGradient(TBitmap* aBmp, THSVMode aHSV, uint16_t aHue, uint8_t aSaturation, uint8_t aValue,
                          TAlphaColor BackgroundColor);
   // Channel = low 8 bits of Round(column * ratio) for every column, so large products wrap;
-  // a ratio whose product is not finite gives 0. Alpha stays 255.
+  // a ratio whose product is not finite gives 0. Alpha stays 255. A bitmap with a size but
+  // no area (0 x 5) gives true with nothing painted.
   bool Paint_RGBGradient(TBitmap* aBmp, double ratioR, double ratioG, double ratioB, TAlphaColor BackgroundColor);
 
   // Empties the reused 8-bit, 24-bit and alpha scan-line arrays.
