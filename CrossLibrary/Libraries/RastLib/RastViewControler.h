@@ -178,7 +178,8 @@ public:
   // Clamps the centre into the (ordered) rectangle.
   void ViewLimit(TRastView& aView, int32_t aMinX, int32_t aMinY, int32_t aMaxX, int32_t aMaxY) const;
   // Scale x 1.2 / x 0.8. Nothing when the covered size is below 5 on either axis; zooming
-  // out also does nothing once the covered rectangle would leave the int32 range.
+  // also does nothing once a bound of the new covered rectangle would pass +-2^30, so that
+  // its width and height still fit in 32 bits.
   void ViewZoomIn(TRastView& aView) const;
   void ViewZoomOut(TRastView& aView) const;
 
