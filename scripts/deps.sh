@@ -7,7 +7,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev fonts-dejavu-core libopencv-core-dev libopencv-imgproc-dev)
+          libbenchmark-dev libboost-dev libtbb-dev libhwy-dev fonts-dejavu-core libopencv-core-dev
+          libopencv-imgproc-dev)
 if [[ "${1:-}" == fuzz ]]; then
   packages+=(clang libclang-rt-dev)
 fi
