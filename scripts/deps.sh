@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
 # Usage: scripts/deps.sh [bench|wine|fuzz]   (OpenCV and Boost serve the tests' reference
-# comparisons and the benchmarks; bench adds Clipper for the benchmarks; wine adds MinGW-w64 and Wine for
-# the Windows cross-build; fuzz adds clang and its libFuzzer and sanitizer runtimes for
-# scripts/fuzz.sh)
+# comparisons and the benchmarks; bench adds Clipper for the benchmarks; wine adds MinGW-w64
+# and Wine for the Windows cross-build; fuzz adds clang and its libFuzzer and sanitizer
+# runtimes for scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
