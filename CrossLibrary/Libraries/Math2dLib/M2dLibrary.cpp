@@ -2,6 +2,7 @@
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
@@ -18,10 +19,12 @@ void InitializeMath2dLib() {
   TM2dShapeDecoder::Create();
   TM2dQueryer::Create();
   TM2dUnitSwitcher::Create();
+  TM2dPolygonManager::Create();
 }
 
 void FinalizeMath2dLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TM2dPolygonManager::Free();
   TM2dUnitSwitcher::Free();
   TM2dQueryer::Free();
   TM2dShapeDecoder::Free();
