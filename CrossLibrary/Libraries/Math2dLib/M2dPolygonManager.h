@@ -254,6 +254,44 @@ public:
   bool GroupPolygons_Grid(const TDynDynFPoints& allPolygons, double grdW, double& aMinX, double& aMinY,
                           double& aMaxX, double& aMaxY, TDynDynGrids& aGridGroup);
 
+  // ===== Concave splitting =====
+  // Cuts a polygon (a TFPointList of pointers to the caller's points) into pieces, each
+  // appended to nPolygons as a new TFPointList of heap copies, open, in the piece's order.
+  // blCheckSelfIntersect: only separate crossing loops; otherwise cut diagonals from concave
+  // vertices whose edge vectors meet below aMaxConcaveDegree, ranked by ConcaveSortType,
+  // every piece larger than aMinPolygonAreaRatio times the area being cut (0: no test).
+  // With EnableSpligGap the cut edges are moved apart by *pSplitGap (else 0.0001); the
+  // caller's points are moved meanwhile and restored. oPolygon is made counter-clockwise
+  // and loses a closing slot. A polygon without an acceptable cut is output unchanged, so
+  // no area is lost. The recursion runs on an explicit stack, so no input can exhaust the
+  // call stack. True when the output grew; false for a nil or 2-point polygon, a nil
+  // output, or a polygon failing its own area test (it is output unchanged).
+  bool Split_PFPointList0(TFPointList* oPolygon, TFPointListList* nPolygons, int32_t aDepth,
+                          bool blCheckSelfIntersect, double aMaxConcaveDegree, double aMinPolygonAreaRatio,
+                          bool aClear_nPolygons, const double* pSplitGap = nullptr);
+  // The same on an array (repeated points skipped); the pieces are appended to nPolygons
+  // (emptied first with aClear_nPolygons). True when pieces resulted.
+  bool Split_TDynFPoints1(const TDynFPoints& oPolygon, TDynDynFPoints& nPolygons, bool blCheckSelfIntersect,
+                          double aMaxConcaveDegree, double aMinPolygonAreaRatio, bool aClear_nPolygons,
+                          const double* pSplitGap = nullptr);
+  // The chain's points (repeats skipped) cut at concave vertices below maxSplitDegree, with
+  // the area ratio 0.001, into polygonsLst (emptied first). True for at least one piece.
+  bool Split_Polygons_TVectPoint(PVecPoint oPtHead, PVecPoint oPtTail, TFPointListList* polygonsLst,
+                                 double maxSplitDegree);
+  // Pieces without notches sharper than 100 degrees, one array each (nPolygons emptied
+  // first). The range startPtID .. endPtID is checked first and read, not changed; repeated
+  // points are skipped. True for at least one piece.
+  bool PolygonToConvexPolygons(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
+                               TDynDynFPoints& nPolygons);
+  // Triangulation is not provided: empties nTriangles and returns false.
+  bool PolygonToTriangles(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
+                          TDynDynFPoints& nTriangles);
+  // Splits the outline at concave vertices below 170 degrees and keeps its most compact
+  // piece (rating 0.3 fill + 0.7 aspect of its box) as a new chain in nPtHead .. nPtTail,
+  // which is released first (after reading, so it may be the input). With one piece or
+  // none, nothing is produced. True when the result is not empty.
+  bool Delete_PolygonTail(PVecPoint oPtHead, PVecPoint oPtTail, PVecPoint& nPtHead, PVecPoint& nPtTail);
+
 private:
   TConcaveSortType FConcaveSortType = cstDistToCnvPt;
   double FSplitAngleWeight = 0.3;
