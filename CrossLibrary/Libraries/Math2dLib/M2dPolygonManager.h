@@ -254,6 +254,102 @@ public:
   bool GroupPolygons_Grid(const TDynDynFPoints& allPolygons, double grdW, double& aMinX, double& aMinY,
                           double& aMaxX, double& aMaxY, TDynDynGrids& aGridGroup);
 
+  // ===== Offsetting (buffers) =====
+  // Every edge is shifted sideways by the distance (outwards for a distance > 0, inwards for
+  // 0 or less, whatever the orientation), consecutive shifted edges ("outlines") are joined
+  // at their crossing or by an arc about the unshifted vertex, and a result that crosses
+  // itself can be cut into crossing-free loops: even levels into APolyXXXs, odd ones into
+  // BPolyXXXs (lists of closed TFPointLists of heap copies; either may be nil). A join
+  // whose two ends coincide is a point, never a full circle. Flattened arcs follow the
+  // chord-height rule of the arc flattening.
+
+  // One outline per point of the ring taken as closed (the last repeats the first). False
+  // (outlines empty) for fewer than 3 points. aOrient: the ring's orientation.
+  bool GetPolygonShiftOutlines(const TDynFPoints& polygon, double aShiftSpace, TDynFLines& aOutlines,
+                               TRotateOrient& aOrient);
+  // One heap TFLine per edge of the ring taken as closed (2 points give there and back);
+  // aOutLines is emptied first. False for a nil list or fewer than 2 points.
+  bool GetPolygonShiftOutlines_TFPointList(TFPointList* ptLst, double aShiftSpace, TLinesList* aOutLines,
+                                           TRotateOrient& aOrient);
+  // One outline per pair of consecutive distinct points, no closing edge. False for fewer
+  // than 3 points or fewer than 2 outlines.
+  bool GetPolyLineShiftOutlines(const TDynFPoints& polygon, double aShiftSpace, TDynFLines& aOutlines,
+                                TRotateOrient& aOrient);
+  // Joins outlines k and k+1 at vertex k+1 of oPolygon, which must have as many points as
+  // there are outlines (the closed polygon that produced them). True for at least 3 points.
+  bool OutlinesToPolyXXX(const TDynFPoints& oPolygon, bool aBufferOut, const TDynFLines& aOutlines,
+                         TDynFPoints& nPolygon, bool aIsClosedPolygon);
+  // The list form into a path of points and arcs (emptied first); with aIsClosedPolygon the
+  // last outline is also joined to the first at point 0. True when the path is not empty.
+  bool OutlinesToPolyXXX_TFPointList(TFPointList* oPtLst, bool aBufferOut, TLinesList* aOutLines,
+                                     TFLineArcList* aLnArcLst, bool aIsClosedPolygon);
+  // Open when the first and last outlines differ: the free ends are kept; closed: the last
+  // join also starts the result. False for fewer than 2 outlines or fewer points than
+  // outlines.
+  bool OutlinesToPolyLine(const TDynFPoints& oPolyLine, bool aBufferOut, const TDynFLines& aOutlines,
+                          TDynFPoints& nPolyLine);
+
+  // The whole pipeline on a TFPointList into a path (emptied first). Consecutive repeated
+  // points are dropped from the working ring; with aSplitCrossedPolygons the given loop
+  // lists are emptied and receive the loops of a self-crossing result.
+  void PolyXXXBuffer_TFPointList_TFLineArcList(TFPointList* oPtLst, bool aIsClosedPolygon, double shiftL,
+                                               TFLineArcList* ALineArcLst, bool aSplitCrossedPolygons,
+                                               bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                               TFPointListList* BPolyXXXs);
+  // The same, flattened into nPtLst (emptied first, its points freed). nPtLst may be oPtLst.
+  void PolyXXXBuffer_TFPointList_TFPointList(TFPointList* oPtLst, bool aIsClosedPolygon, double shiftL,
+                                             TFPointList* nPtLst, bool aSplitCrossedPolygons,
+                                             bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                             TFPointListList* BPolyXXXs);
+  // From the first aPointNum points of a buffer.
+  void PolyXXXBuffer_TConstFPoints_TFLineArcList(const TConstFPoints& oCnstFPts, int32_t aPointNum,
+                                                 bool aIsClosedPolygon, double shiftL, TFLineArcList* ALineArcLst,
+                                                 bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
+                                                 TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs);
+  void PolyXXXBuffer_TConstFPoints_TFPointList(const TConstFPoints& oCnstFPts, int32_t aPointNum,
+                                               bool aIsClosedPolygon, double shiftL, TFPointList* aPtLst,
+                                               bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
+                                               TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs);
+  // Into a new chain (the old one released after the result is built); shiftL 0 copies.
+  void PolyXXXBuffer_TConstFPoints_TVecPoints(const TConstFPoints& oCnstFPts, int32_t aPointNum,
+                                              bool aIsClosedPolygon, double shiftL, PVecPoint& nPointHead,
+                                              PVecPoint& nPointTail, bool aSplitCrossedPolygons,
+                                              bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                              TFPointListList* BPolyXXXs);
+  void PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, PVecPoint oPtTail, bool aIsClosedPolygon,
+                                           double shiftL, PVecPoint& nPtHead, PVecPoint& nPtTail,
+                                           bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
+                                           TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs);
+  // Nothing at all for fewer than 2 points; newPolygon may be oPts.
+  void PolyXXXBuffer_TDynFPoints_TDynFPoints(const TDynFPoints& oPts, bool aIsClosedPolygon, double shiftL,
+                                             TDynFPoints& newPolygon, bool aSplitCrossedPolygons,
+                                             bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                             TFPointListList* BPolyXXXs);
+  // The even-level loops of the grown or shrunk polygon, each closed; nPts is left as it was
+  // when there are none (an outline that does not cross itself gives none).
+  // aValidPolygonOrientates is accepted and not applied.
+  void PolygonBuffer01(const TDynFPoints& oPts, double shiftL, TDynDynFPoints& nPts, bool aSplitCrossedPolygons,
+                       TRotateOrients aValidPolygonOrientates);
+  // A copy of the polyline for a distance of 0; any other distance gives nothing yet.
+  void PolyLineBuffer01(const TDynFPoints& aPolyLine, double shiftL, TDynFPoints& bufferPolyLine);
+
+  // Cuts a self-crossing outline into crossing-free loops (both lists emptied first), the
+  // caller's list unchanged. IntersectPoints counts the cuts. True when a list got loops;
+  // false, lists untouched, for an outline that does not cross itself.
+  bool DeComposePolygon_TFPointList(TFPointList* oPtLst, TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs,
+                                    int32_t& IntersectPoints);
+  bool DeComposePolygon_TDynFPoints(const TDynFPoints& aPolygon, TFPointListList* APolyXXXs,
+                                    TFPointListList* BPolyXXXs, int32_t& IntersectPoints);
+  // The path flattened first. With PolyXXXinLineArcs the loops are only counted (the lists
+  // are left alone) and the result says whether there are any.
+  bool DeComposePolyXXX_TFLineArcList(TFLineArcList* oLnArcLst, bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                      TFPointListList* BPolyXXXs, int32_t& IntersectPoints);
+  // Hatching is not provided yet: validates (at least 3 points, both widths non-zero, a list
+  // given), shrinks the polygon by the larger half width and reports whether aLinesLst
+  // already holds lines.
+  bool PolygonFill_Lines(const TDynFPoints& aPolygon, TLinesList* aLinesLst, double minLnW, double maxLnW,
+                         const double* pLineSpace, double aLineDeg);
+
   // ===== Concave splitting =====
   // Cuts a polygon (a TFPointList of pointers to the caller's points) into pieces, each
   // appended to nPolygons as a new TFPointList of heap copies, open, in the piece's order.
