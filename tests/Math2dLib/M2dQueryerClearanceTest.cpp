@@ -65,12 +65,22 @@ TEST(Clearance, CircleToPolygonAndPolyline) {
     ring.push_back({star.back().X, star.back().Y});
   }
   ring.push_back(ring.front());
+  // A long outline takes the sampled limit: the same distances.
+  bg::model::linestring<BPoint> longRing;
+  TDynFPoints longStar;
   std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> radius(9, 10);
+  for (int k = 0; k < 2000; ++k) {
+    const double r = radius(rng), t = k * std::numbers::pi / 1000;
+    longStar.push_back({r * std::cos(t), r * std::sin(t)});
+    longRing.push_back({longStar.back().X, longStar.back().Y});
+  }
+  longRing.push_back(longRing.front());
   std::uniform_real_distribution<double> coord(-30, 30);
   for (int i = 0; i < 500; ++i) {
     const TFPoint c{coord(rng), coord(rng)};
-    const double want = bg::distance(BPoint{c.X, c.Y}, ring) - 0.5;
-    EXPECT_NEAR(Q().Space_CircleToPolygon(c, 0.5, star), want, 1e-12) << c.X << "," << c.Y;
+    EXPECT_NEAR(Q().Space_CircleToPolygon(c, 0.5, star), bg::distance(BPoint{c.X, c.Y}, ring) - 0.5, 1e-12);
+    EXPECT_NEAR(Q().Space_CircleToPolygon(c, 0.5, longStar), bg::distance(BPoint{c.X, c.Y}, longRing) - 0.5, 1e-12);
   }
 }
 

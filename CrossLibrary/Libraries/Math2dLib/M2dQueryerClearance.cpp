@@ -165,20 +165,45 @@ double TM2dQueryer::Space_CircleToRect(const TFPoint& aCXY, double aRad, const T
 
 namespace {
 // The circle against the segments of a point run: the closing segment is walked for a
-// polygon only. aWidth is the run's line width (0 for a polygon outline).
+// polygon only. aWidth is the run's line width (0 for a polygon outline). The winner is
+// the first segment, in walk order, with the smallest spacing.
+//
+// Segments are skipped by two safe tests: the bound B of the walk (the best centre distance
+// so far; a later segment must be strictly nearer to win) and, on long runs, a limit taken
+// from every 32nd segment beforehand. A segment is skipped only when its box lies farther
+// than the limit by a relative margin, so it cannot tie the winner either: the result is
+// that of the plain walk, and most segments cost a box test instead of a distance.
 double CircleToRun(const TM2dQueryer& q, const TFPoint& aCXY, double aRad, const TDynFPoints& aPts, double aWidth,
                    bool aClosed, TFPoint* pXYa, TFPoint* pXYb) {
+  constexpr double kMargin = 1 + 1e-9;
+  const size_t n = aPts.size();
   double best = TM2dQueryer::cFarPositive, bound = TM2dQueryer::cFarPositive;
+  double limit = TM2dQueryer::cFarPositive;
+  if (n >= 256) {
+    double sampled = TM2dQueryer::cFarPositive;
+    for (size_t i = 0; i + 1 < n; i += 32) {
+      double xc, yc, d;
+      M2d().DistanceL2P(aPts[i].X, aPts[i].Y, aPts[i + 1].X, aPts[i + 1].Y, aCXY.X, aCXY.Y, xc, yc, d);
+      sampled = std::min(sampled, d);
+    }
+    // Spacings are distances less the radii: with radii far larger than the distances, two
+    // nearly equal distances could round to one spacing, and the margin would not protect
+    // the tie rule. Such calls take the plain walk.
+    if (sampled > 1e-6 * std::fabs(aRad + aWidth / 2)) limit = sampled * kMargin;
+  }
   TFPoint onAxis{0, 0};
   const auto measure = [&](const TFPoint& s, const TFPoint& e) {
-    if (FartherThan(aCXY, s, e, bound)) return;
+    const double skipBeyond = std::min(bound, limit);
+    if (FartherThan(aCXY, s, e, skipBeyond)) return;
+    const double gx = std::max({std::min(s.X, e.X) - aCXY.X, aCXY.X - std::max(s.X, e.X), 0.0});
+    const double gy = std::max({std::min(s.Y, e.Y) - aCXY.Y, aCXY.Y - std::max(s.Y, e.Y), 0.0});
+    if (gx * gx + gy * gy > skipBeyond * skipBeyond * kMargin) return;
     TFPoint c;
     double d;
     M2d().DistanceL2P(s.X, s.Y, e.X, e.Y, aCXY.X, aCXY.Y, c.X, c.Y, d);
     const double space = d - aRad - aWidth / 2;
     if (space < best) best = space, onAxis = c, bound = d;
   };
-  const size_t n = aPts.size();
   for (size_t i = 0; i + 1 < n; ++i) measure(aPts[i], aPts[i + 1]);
   if (aClosed && !q.IsEqual_TFPoint(aPts[n - 1], aPts[0])) measure(aPts[n - 1], aPts[0]);
   Store(pXYa, MovedTowards(aCXY, onAxis, aRad));
