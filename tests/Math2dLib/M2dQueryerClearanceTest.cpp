@@ -179,12 +179,83 @@ TEST(Connectivity, ThickLineToArc) {
   EXPECT_GT(checked, 1500);
 }
 
-TEST(Clearance, NotYetMeasured) {
-  const TDynFPoints square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  EXPECT_EQ(Q().Space_PolygonToPolygon(square, nullptr, square, nullptr), kFar);
-  EXPECT_EQ(Q().Space_ThickLineToPolygon({0, 0}, {1, 1}, 1, square), kFar);
-  EXPECT_EQ(Q().Space_ThickLineToPolyLine({0, 0}, {1, 1}, 1, square, 1), kFar);
-  EXPECT_FALSE(Q().Connected_ThickTwoArcs({1, 0}, {0, 1}, {0, 0}, oCCW, 1, {1, 0}, {0, 1}, {0, 0}, oCCW, 1));
+TDynFPoints RandomStarPolygon(std::mt19937_64& rng, int n, double cx, double cy, double r0, double r1) {
+  std::uniform_real_distribution<double> radius(r0, r1);
+  TDynFPoints p;
+  for (int k = 0; k < n; ++k) {
+    const double r = radius(rng), t = 2 * std::numbers::pi * k / n;
+    p.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+  }
+  return p;
+}
+
+TEST(Clearance, PolygonForms) {
+  const TDynFPoints a{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const TDynFPoints b{{3, 0}, {4, 0}, {4, 1}, {3, 1}};
+  TFPoint pa{}, pb{};
+  EXPECT_DOUBLE_EQ(Q().Space_PolygonToPolygon(a, nullptr, b, nullptr, &pa, &pb), 2);
+  EXPECT_EQ(pa.X, 1);
+  EXPECT_EQ(pb.X, 3);
+  EXPECT_EQ(pa.Y, pb.Y);
+  const TDynFPoints crossing{{0.5, 0.5}, {2, 0.5}, {2, 2}, {0.5, 2}};
+  EXPECT_EQ(Q().Space_PolygonToPolygon(a, nullptr, crossing, nullptr, &pa, &pb), 0);
+  EXPECT_EQ(pa, pb);
+  const TDynFPoints inner{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}};
+  EXPECT_DOUBLE_EQ(Q().Space_PolygonToPolygon(a, nullptr, inner, nullptr), 0.25);
+  EXPECT_EQ(Q().Space_PolygonToPolygon(a, nullptr, TDynFPoints{{5, 5}, {6, 6}}, nullptr), kFar);
+
+  // The thick line forms, with the facing points.
+  EXPECT_DOUBLE_EQ(Q().Space_ThickLineToPolygon({-3, -5}, {-3, 5}, 1, a, nullptr, &pa, &pb), 2.5);
+  EXPECT_DOUBLE_EQ(pa.X, -2.5);
+  EXPECT_DOUBLE_EQ(pb.X, 0);
+  EXPECT_DOUBLE_EQ(Q().Space_ThickLineToPolygon({-1, 0.5}, {2, 0.5}, 0.4, a), -0.2);
+  const TDynFPoints u{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+  // Across the mouth of the U: the nearest parts are its two free ends, not a closing segment.
+  EXPECT_DOUBLE_EQ(Q().Space_ThickLineToPolyLine({2, -1}, {8, -1}, 0.5, u, 0.2), std::sqrt(5.0) - 0.25 - 0.1);
+
+  // Outline distances against Boost.Geometry on seeded pairs of star polygons, small and
+  // large (the large ones go through the edge grid).
+  namespace bg = boost::geometry;
+  using BPoint = bg::model::d2::point_xy<double>;
+  using BLine = bg::model::linestring<BPoint>;
+  const auto ring = [](const TDynFPoints& p) {
+    BLine l;
+    for (const TFPoint& q : p) l.push_back({q.X, q.Y});
+    l.push_back(l.front());
+    return l;
+  };
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> offset(-30, 30);
+  for (int i = 0; i < 60; ++i) {
+    const int n = i % 3 == 0 ? 600 : 12;
+    const TDynFPoints p = RandomStarPolygon(rng, n, 0, 0, 5, 10);
+    const TDynFPoints q = RandomStarPolygon(rng, n, offset(rng), offset(rng), 2, 8);
+    TFPoint fa{}, fb{};
+    const double ours = Q().Space_PolygonToPolygon(p, nullptr, q, nullptr, &fa, &fb);
+    EXPECT_NEAR(ours, bg::distance(ring(p), ring(q)), 1e-12) << "pair " << i;
+    EXPECT_NEAR(Q().Distance(fa, fb), ours, 1e-12);
+  }
+}
+
+TEST(Connectivity, ThickTwoArcs) {
+  const auto at = [](double r, double deg) {
+    const double t = deg * std::numbers::pi / 180;
+    return TFPoint{r * std::cos(t), r * std::sin(t)};
+  };
+  // Two quarter arcs of radius 1 whose circles cross at 0 and 90 degrees of the first.
+  EXPECT_TRUE(Q().Connected_ThickTwoArcs(at(1, 0), at(1, 90), {0, 0}, oCCW, 0.01, {1, 1}, {0, 1}, {1, 0}, oCCW, 0.01));
+  // Concentric rings 0.5 apart: connected only when the half widths reach across.
+  EXPECT_FALSE(Q().Connected_ThickTwoArcs(at(1, 0), at(1, 90), {0, 0}, oCCW, 0.4, at(1.5, 0), at(1.5, 90), {0, 0},
+                                          oCCW, 0.6));
+  EXPECT_TRUE(Q().Connected_ThickTwoArcs(at(1, 0), at(1, 90), {0, 0}, oCCW, 0.5, at(1.5, 45), at(1.5, 135), {0, 0},
+                                         oCCW, 0.6));
+  // Concentric but on opposite sides: the ends are far apart.
+  EXPECT_FALSE(Q().Connected_ThickTwoArcs(at(1, 0), at(1, 90), {0, 0}, oCCW, 0.5, at(1.5, 180), at(1.5, 270),
+                                          {0, 0}, oCCW, 0.6));
+  // Facing each other across the line of centres: arc interiors 0.2 apart.
+  const TFPoint s2{2.2 + at(1, 150).X, 0.5}, e2{2.2 + at(1, 210).X, -0.5};
+  EXPECT_TRUE(Q().Connected_ThickTwoArcs(at(1, -30), at(1, 30), {0, 0}, oCCW, 0.25, s2, e2, {2.2, 0}, oCCW, 0.2));
+  EXPECT_FALSE(Q().Connected_ThickTwoArcs(at(1, -30), at(1, 30), {0, 0}, oCCW, 0.15, s2, e2, {2.2, 0}, oCCW, 0.2));
 }
 
 }  // namespace

@@ -117,7 +117,10 @@ public:
   // With either output nil the result is true with no points; a zero-length line gives false.
   bool Intersected_LineCircle01(const TFPoint& cXY, double aRad, const TFPoint& sXY, const TFPoint& eXY,
                                 TFPoint* pXY1, TFPoint* pXY2) const;
-  // Not provided: tells the user so through the message sink and returns false, outputs untouched.
+  // Points of the segment on the counter-clockwise arc from arcSXY to arcEXY about arcCXY
+  // (start equal to end: the full circle), start side first, as Intersected_LineCircle
+  // finds them on the circle: a tangent gives one. Outputs beyond the count are untouched;
+  // a zero radius gives false.
   bool Intersected_LineArc(const TFPoint& lnSXY, const TFPoint& lnEXY, const TFPoint& arcSXY, const TFPoint& arcEXY,
                            const TFPoint& arcCXY, int32_t& aIntersectCount, TFPoint& aXY1, TFPoint& aXY2) const;
   // Closed y-up rectangles overlap or touch; pAndRect receives the overlap.
@@ -221,10 +224,15 @@ public:
   double Space_ThickLineToRect(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW, const TFPoint& rectCXY,
                                double rectRadX, double rectRadY, double rectDeg, TFPoint* pXYa = nullptr,
                                TFPoint* pXYb = nullptr) const;
-  // Not measured yet: cFarPositive.
+  // Between the two outlines (closing edges included): crossing outlines give 0 with both
+  // points at a crossing; a polygon inside the other gets the positive distance between the
+  // outlines, as the circle forms do. Fewer than 3 points in either: cFarPositive. Far edges
+  // are skipped through the boxes (the given ones, or the edges' own).
   double Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TFRect* pAPolygonMinMax,
                                 const TDynFPoints& bPolygon, const TFRect* pBPolygonMinMax,
                                 TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  // The thick line against the polygon's edges (outline width 0), and against an open
+  // polyline of width polyLineW: -alnW / 2 (or less) where they overlap.
   double Space_ThickLineToPolygon(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
                                   const TDynFPoints& aPolygon, const TFRect* pPolygonMinMax = nullptr,
                                   TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
@@ -245,7 +253,8 @@ public:
   bool Connected_ThickLine2Arc(const TFPoint& sXY, const TFPoint& eXY, double aThickness, const TFPoint& arcSXY,
                                const TFPoint& arcEXY, const TFPoint& arcCXY, TRotateOrient arcOrient,
                                double arcThickness) const;
-  // Not measured yet: false.
+  // The two thick arcs overlap: the distance between the arcs is strictly less than the
+  // sum of the half widths.
   bool Connected_ThickTwoArcs(const TFPoint& arcSXY1, const TFPoint& arcEXY1, const TFPoint& arcCXY1,
                               TRotateOrient arcOrient1, double arcThickness1, const TFPoint& arcSXY2,
                               const TFPoint& arcEXY2, const TFPoint& arcCXY2, TRotateOrient arcOrient2,

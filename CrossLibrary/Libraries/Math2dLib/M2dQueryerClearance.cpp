@@ -1,6 +1,7 @@
 // Clearance and connectivity of thick shapes: the spacing between the outlines of circles,
 // thick lines, rectangles, polygons and polylines with the two facing points, and whether
-// thick lines touch circles, lines, polygons and arcs.
+// thick lines and arcs touch; with them the segment / arc intersection, which shares the
+// arc sweep arithmetic.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -126,6 +127,31 @@ double SegmentToArc(const TFPoint& s, const TFPoint& e, const TArc& a) {
   double xc, yc, d;
   M2d().DistanceL2P(s.X, s.Y, e.X, e.Y, a.c.X, a.c.Y, xc, yc, d);
   if (d > 0 && InSweep(a, xc, yc)) best = std::min(best, std::fabs(d - a.r));
+  return best;
+}
+
+// Smallest distance between two arcs: zero where the circles cross within both sweeps,
+// else the least of the arc ends to the other arc and of the points where the line of
+// centres meets each arc (the only places an interior minimum can lie).
+double ArcToArc(const TArc& a, const TArc& b) {
+  const double dx = b.c.X - a.c.X, dy = b.c.Y - a.c.Y, dc = std::hypot(dx, dy);
+  if (dc > 0) {
+    double x1, y1, x2, y2;
+    if (TM2dQueryer::Instance()->Intersected_Circle01(a.c.X, a.c.Y, a.r, b.c.X, b.c.Y, b.r, x1, y1, x2, y2) &&
+        ((InSweep(a, x1, y1) && InSweep(b, x1, y1)) || (InSweep(a, x2, y2) && InSweep(b, x2, y2))))
+      return 0;
+  }
+  double best = std::min({PointToArc(b, ArcStart(a)), PointToArc(b, ArcEnd(a)), PointToArc(a, ArcStart(b)),
+                          PointToArc(a, ArcEnd(b))});
+  if (dc > 0) {
+    const double ux = dx / dc, uy = dy / dc;
+    for (const double side : {1.0, -1.0}) {
+      const TFPoint pa{a.c.X + side * ux * a.r, a.c.Y + side * uy * a.r};
+      if (InSweep(a, pa.X, pa.Y)) best = std::min(best, PointToArc(b, pa));
+      const TFPoint pb{b.c.X - side * ux * b.r, b.c.Y - side * uy * b.r};
+      if (InSweep(b, pb.X, pb.Y)) best = std::min(best, PointToArc(a, pb));
+    }
+  }
   return best;
 }
 
@@ -257,19 +283,173 @@ double TM2dQueryer::Space_ThickLineToRect(const TFPoint& alnSXY, const TFPoint& 
   return best;
 }
 
-double TM2dQueryer::Space_PolygonToPolygon(const TDynFPoints&, const TFRect*, const TDynFPoints&, const TFRect*,
-                                           TFPoint*, TFPoint*) const {
-  return cFarPositive;
+namespace {
+
+TFRect BoxOf(const TFPoint& s, const TFPoint& e) {
+  return {std::min(s.X, e.X), std::max(s.Y, e.Y), std::max(s.X, e.X), std::min(s.Y, e.Y)};
 }
 
-double TM2dQueryer::Space_ThickLineToPolygon(const TFPoint&, const TFPoint&, double, const TDynFPoints&,
-                                             const TFRect*, TFPoint*, TFPoint*) const {
-  return cFarPositive;
+// Squared gap between two y-up boxes (0 when they meet).
+double BoxGap2(const TFRect& a, const TFRect& b) {
+  const double gx = std::max({b.Left - a.Right, a.Left - b.Right, 0.0});
+  const double gy = std::max({b.Bottom - a.Top, a.Bottom - b.Top, 0.0});
+  return gx * gx + gy * gy;
 }
 
-double TM2dQueryer::Space_ThickLineToPolyLine(const TFPoint&, const TFPoint&, double, const TDynFPoints&, double,
-                                              const TFRect*, TFPoint*, TFPoint*) const {
-  return cFarPositive;
+// Skips are taken only beyond the bound by this relative margin, so a skipped pair can
+// neither beat nor tie the best one.
+constexpr double kSkipMargin = 1 + 1e-9;
+
+// The edges of a polygon (closing edge unless first equals last) or of an open polyline.
+std::vector<std::pair<TFPoint, TFPoint>> EdgesOf(const TM2dQueryer& q, const TDynFPoints& aPts, bool aClosed) {
+  std::vector<std::pair<TFPoint, TFPoint>> edges;
+  const size_t n = aPts.size();
+  for (size_t i = 0; i + 1 < n; ++i) edges.push_back({aPts[i], aPts[i + 1]});
+  if (aClosed && n > 0 && !q.IsEqual_TFPoint(aPts[n - 1], aPts[0])) edges.push_back({aPts[n - 1], aPts[0]});
+  return edges;
+}
+
+// A thick line against the edges of a run of width aWidth, in walk order, the first
+// strictly smaller spacing winning.
+double ThickLineToRun(const TM2dQueryer& q, const TFPoint& s, const TFPoint& e, double aLineW,
+                      const std::vector<std::pair<TFPoint, TFPoint>>& aEdges, double aWidth, TFPoint* pXYa,
+                      TFPoint* pXYb) {
+  const TFRect lineBox = BoxOf(s, e);
+  double best = TM2dQueryer::cFarPositive, bound = TM2dQueryer::cFarPositive;
+  TFPoint bestA{}, bestB{};
+  for (const auto& [es, ee] : aEdges) {
+    if (BoxGap2(lineBox, BoxOf(es, ee)) > bound * bound * kSkipMargin) continue;
+    TFPoint a, b;
+    const double space = q.Space_ThickLineToThickLine(s, e, aLineW, es, ee, aWidth, &a, &b);
+    if (space < best) best = space, bestA = a, bestB = b, bound = space + (aLineW + aWidth) / 2;
+  }
+  if (best < TM2dQueryer::cFarPositive) Store(pXYa, bestA), Store(pXYb, bestB);
+  return best;
+}
+
+// The edges of one polygon bucketed in a uniform grid over their box, for the nearest-edge
+// searches of the polygon-to-polygon spacing.
+class TEdgeGrid {
+public:
+  explicit TEdgeGrid(const std::vector<std::pair<TFPoint, TFPoint>>& aEdges) : FEdges(aEdges) {
+    FBox = {TM2dQueryer::cFarPositive, TM2dQueryer::cFarNegative, TM2dQueryer::cFarNegative,
+            TM2dQueryer::cFarPositive};
+    for (const auto& [s, e] : aEdges) {
+      const TFRect b = BoxOf(s, e);
+      FBox.Left = std::min(FBox.Left, b.Left), FBox.Right = std::max(FBox.Right, b.Right);
+      FBox.Bottom = std::min(FBox.Bottom, b.Bottom), FBox.Top = std::max(FBox.Top, b.Top);
+    }
+    const double w = FBox.Right - FBox.Left, h = FBox.Top - FBox.Bottom;
+    const double side = std::max(std::sqrt(w * h / std::max<double>(1, static_cast<double>(aEdges.size()))),
+                                 std::max(w, h) / 1024);
+    FCell = side > 0 ? side : 1;
+    FNx = std::clamp(static_cast<int32_t>(w / FCell) + 1, 1, 1024);
+    FNy = std::clamp(static_cast<int32_t>(h / FCell) + 1, 1, 1024);
+    FCells.resize(static_cast<size_t>(FNx) * static_cast<size_t>(FNy));
+    for (size_t k = 0; k < aEdges.size(); ++k) {
+      const TFRect b = BoxOf(aEdges[k].first, aEdges[k].second);
+      for (int32_t y = CellY(b.Bottom); y <= CellY(b.Top); ++y)
+        for (int32_t x = CellX(b.Left); x <= CellX(b.Right); ++x)
+          FCells[static_cast<size_t>(y) * static_cast<size_t>(FNx) + static_cast<size_t>(x)].push_back(
+              static_cast<int32_t>(k));
+    }
+    FStamp.assign(aEdges.size(), -1);
+  }
+
+  const TFRect& Box() const { return FBox; }
+
+  // Calls aVisit(k) once for every edge whose cell meets aBox (query number aQuery).
+  template <class TVisit>
+  void ForEachNear(const TFRect& aBox, int32_t aQuery, TVisit aVisit) {
+    if (aBox.Right < FBox.Left || aBox.Left > FBox.Right || aBox.Top < FBox.Bottom || aBox.Bottom > FBox.Top) return;
+    for (int32_t y = CellY(aBox.Bottom); y <= CellY(aBox.Top); ++y)
+      for (int32_t x = CellX(aBox.Left); x <= CellX(aBox.Right); ++x)
+        for (int32_t k : FCells[static_cast<size_t>(y) * static_cast<size_t>(FNx) + static_cast<size_t>(x)]) {
+          if (FStamp[static_cast<size_t>(k)] == aQuery) continue;
+          FStamp[static_cast<size_t>(k)] = aQuery;
+          aVisit(k);
+        }
+  }
+
+private:
+  int32_t CellX(double x) const {
+    const double c = std::floor((x - FBox.Left) / FCell);
+    return static_cast<int32_t>(std::clamp(c, 0.0, static_cast<double>(FNx - 1)));
+  }
+  int32_t CellY(double y) const {
+    const double c = std::floor((y - FBox.Bottom) / FCell);
+    return static_cast<int32_t>(std::clamp(c, 0.0, static_cast<double>(FNy - 1)));
+  }
+
+  const std::vector<std::pair<TFPoint, TFPoint>>& FEdges;
+  TFRect FBox{};
+  double FCell = 1;
+  int32_t FNx = 1, FNy = 1;
+  std::vector<std::vector<int32_t>> FCells;
+  std::vector<int32_t> FStamp;
+};
+
+}  // namespace
+
+// The least distance between the two outlines over all edge pairs; ties go to the lowest
+// edge of A, then of B. Crossing outlines give 0 with both points at a crossing; a polygon
+// inside the other gets the positive distance between the outlines, as the circle and line
+// forms do. Edges of A farther from B's box than the best so far are skipped, and B's edges
+// are found through a grid, so large polygons cost far less than every pair.
+double TM2dQueryer::Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TFRect* pAPolygonMinMax,
+                                           const TDynFPoints& bPolygon, const TFRect* pBPolygonMinMax,
+                                           TFPoint* pXYa, TFPoint* pXYb) const {
+  if (aPolygon.size() < 3 || bPolygon.size() < 3) return cFarPositive;
+  const auto edgesA = EdgesOf(*this, aPolygon, true), edgesB = EdgesOf(*this, bPolygon, true);
+  TEdgeGrid grid(edgesB);
+  TFRect boxB = grid.Box();
+  if (pBPolygonMinMax != nullptr) boxB = *pBPolygonMinMax;
+  (void)pAPolygonMinMax;  // A is walked edge by edge; its box adds nothing to the edge boxes
+  // A first bound from a sample of vertex pairs: an upper bound on the edge distance.
+  double bound = cFarPositive;
+  const size_t stepA = std::max<size_t>(1, aPolygon.size() / 32), stepB = std::max<size_t>(1, bPolygon.size() / 256);
+  for (size_t i = 0; i < aPolygon.size(); i += stepA)
+    for (size_t j = 0; j < bPolygon.size(); j += stepB) bound = std::min(bound, Distance(aPolygon[i], bPolygon[j]));
+  double best = cFarPositive;
+  int64_t bestI = -1, bestJ = -1;
+  TFPoint bestA{}, bestB{};
+  for (size_t i = 0; i < edgesA.size(); ++i) {
+    const TFRect box = BoxOf(edgesA[i].first, edgesA[i].second);
+    const double reach = bound * kSkipMargin;
+    if (pBPolygonMinMax != nullptr && BoxGap2(box, boxB) > reach * reach) continue;
+    const TFRect query{box.Left - reach, box.Top + reach, box.Right + reach, box.Bottom - reach};
+    grid.ForEachNear(query, static_cast<int32_t>(i), [&](int32_t k) {
+      const auto& [s, e] = edgesB[static_cast<size_t>(k)];
+      if (BoxGap2(box, BoxOf(s, e)) > bound * bound * kSkipMargin) return;
+      TFPoint a, b;
+      const double d = Space_ThickLineToThickLine(edgesA[i].first, edgesA[i].second, 0, s, e, 0, &a, &b);
+      const bool better = d < best || (d == best && (static_cast<int64_t>(i) < bestI ||
+                                                     (static_cast<int64_t>(i) == bestI && k < bestJ)));
+      if (better) best = d, bestI = static_cast<int64_t>(i), bestJ = k, bestA = a, bestB = b, bound = std::min(bound, d);
+    });
+  }
+  if (bestI < 0) return cFarPositive;
+  Store(pXYa, bestA);
+  Store(pXYb, bestB);
+  return best;
+}
+
+// The line against the polygon's edges as a thick line against outlines of width 0: a line
+// inside the polygon gets the positive spacing to the nearest edge, one crossing an edge
+// -alnW / 2.
+double TM2dQueryer::Space_ThickLineToPolygon(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
+                                             const TDynFPoints& aPolygon, const TFRect* /*pPolygonMinMax*/,
+                                             TFPoint* pXYa, TFPoint* pXYb) const {
+  if (aPolygon.size() < 3) return cFarPositive;
+  return ThickLineToRun(*this, alnSXY, alnEXY, alnW, EdgesOf(*this, aPolygon, true), 0, pXYa, pXYb);
+}
+
+double TM2dQueryer::Space_ThickLineToPolyLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
+                                              const TDynFPoints& aPolyLine, double polyLineW,
+                                              const TFRect* /*pPolyLineMinMax*/, TFPoint* pXYa,
+                                              TFPoint* pXYb) const {
+  if (aPolyLine.size() < 2) return cFarPositive;
+  return ThickLineToRun(*this, alnSXY, alnEXY, alnW, EdgesOf(*this, aPolyLine, false), polyLineW, pXYa, pXYb);
 }
 
 bool TM2dQueryer::Connected_ThickLine2Circle(const TFPoint& sXY, const TFPoint& eXY, double aThickness,
@@ -333,8 +513,32 @@ bool TM2dQueryer::Connected_ThickLine2Arc(const TFPoint& sXY, const TFPoint& eXY
   return SegmentToArc(sXY, eXY, arc) < ht + ha;
 }
 
-bool TM2dQueryer::Connected_ThickTwoArcs(const TFPoint&, const TFPoint&, const TFPoint&, TRotateOrient, double,
-                                         const TFPoint&, const TFPoint&, const TFPoint&, TRotateOrient,
-                                         double) const {
-  return false;
+bool TM2dQueryer::Connected_ThickTwoArcs(const TFPoint& arcSXY1, const TFPoint& arcEXY1, const TFPoint& arcCXY1,
+                                         TRotateOrient arcOrient1, double arcThickness1, const TFPoint& arcSXY2,
+                                         const TFPoint& arcEXY2, const TFPoint& arcCXY2, TRotateOrient arcOrient2,
+                                         double arcThickness2) const {
+  const TArc a = MakeArc(arcSXY1, arcEXY1, arcCXY1, arcOrient1);
+  const TArc b = MakeArc(arcSXY2, arcEXY2, arcCXY2, arcOrient2);
+  return ArcToArc(a, b) < (arcThickness1 + arcThickness2) / 2;
+}
+
+// The segment's points on the arc's circle (as Intersected_LineCircle finds them, start
+// side first) that lie within the sweep; start equal to end is the full circle.
+bool TM2dQueryer::Intersected_LineArc(const TFPoint& lnSXY, const TFPoint& lnEXY, const TFPoint& arcSXY,
+                                      const TFPoint& arcEXY, const TFPoint& arcCXY, int32_t& aIntersectCount,
+                                      TFPoint& aXY1, TFPoint& aXY2) const {
+  aIntersectCount = 0;
+  const TArc arc = MakeArc(arcSXY, arcEXY, arcCXY, oCCW);
+  if (IsEqual_Float(arc.r, 0)) return false;
+  int32_t count = 0;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!Intersected_LineCircle(arcCXY.X, arcCXY.Y, arc.r, lnSXY.X, lnSXY.Y, lnEXY.X, lnEXY.Y, count, x1, y1, x2, y2))
+    return false;
+  const auto put = [&](double x, double y) {
+    (aIntersectCount == 0 ? aXY1 : aXY2) = {x, y};
+    ++aIntersectCount;
+  };
+  if (count >= 1 && InSweep(arc, x1, y1)) put(x1, y1);
+  if (count >= 2 && InSweep(arc, x2, y2)) put(x2, y2);
+  return aIntersectCount > 0;
 }
