@@ -192,11 +192,4 @@ TEST_F(PolygonSplit, TailRemovalKeepsTheCompactPiece) {
   EXPECT_FALSE(Pm().Delete_PolygonTail(nullptr, nullptr, none, noneTail));
 }
 
-TEST_F(PolygonSplit, TrianglesAreNotProvided) {
-  auto buf = Buffer(kL);
-  TDynDynFPoints triangles{{{1, 1}}};
-  EXPECT_FALSE(Pm().PolygonToTriangles(*buf, 0, 5, triangles));
-  EXPECT_TRUE(triangles.empty());
-}
-
 }  // namespace

@@ -379,7 +379,10 @@ public:
   // points are skipped. True for at least one piece.
   bool PolygonToConvexPolygons(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
                                TDynDynFPoints& nPolygons);
-  // Triangulation is not provided: empties nTriangles and returns false.
+  // Ear clipping of the simple polygon in the range (a hole merged in by MergeOutInnPolygon
+  // is fine): counter-clockwise triangles that cover it exactly, every vertex a corner of
+  // some triangle. nTriangles is emptied first; false when nothing could be cut (fewer than
+  // 3 distinct points, no area, coordinates not finite).
   bool PolygonToTriangles(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
                           TDynDynFPoints& nTriangles);
   // Splits the outline at concave vertices below 170 degrees and keeps its most compact

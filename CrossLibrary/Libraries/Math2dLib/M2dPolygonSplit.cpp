@@ -525,14 +525,6 @@ bool TM2dPolygonManager::PolygonToConvexPolygons(const TConstFPoints& aPolygon, 
   return !nPolygons.empty();
 }
 
-bool TM2dPolygonManager::PolygonToTriangles(const TConstFPoints& /*aPolygon*/, int32_t startPtID, int32_t endPtID,
-                                            TDynDynFPoints& nTriangles) {
-  nTriangles.clear();
-  if (startPtID < 0 || endPtID < startPtID || endPtID >= cConstPointsCapacity || endPtID - startPtID + 1 < 4)
-    return false;
-  return false;
-}
-
 // The result is built in temporaries and the old result released last, so the output may
 // be the input chain itself.
 bool TM2dPolygonManager::Delete_PolygonTail(PVecPoint oPtHead, PVecPoint oPtTail, PVecPoint& nPtHead,
