@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+
+#include <boost/geometry.hpp>
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
@@ -239,13 +242,116 @@ TEST(PolygonOffset, ChainAndSmallForms) {
   TDynFPoints line{{0, 0}, {1, 0}}, buffered{{9, 9}};
   Pm().PolyLineBuffer01(line, 0, buffered);
   EXPECT_EQ(buffered, line);
-  Pm().PolyLineBuffer01(line, 1, buffered);
-  EXPECT_TRUE(buffered.empty());
+}
+
+// The outline of a polyline grown on both sides, as Boost.Geometry's buffer with round
+// joins and ends draws it.
+double BoostBufferArea(const TDynFPoints& aLine, double aDist) {
+  namespace bg = boost::geometry;
+  using BPoint = bg::model::d2::point_xy<double>;
+  bg::model::linestring<BPoint> ls;
+  for (const TFPoint& p : aLine) ls.push_back({p.X, p.Y});
+  bg::model::multi_polygon<bg::model::polygon<BPoint>> out;
+  bg::buffer(ls, out, bg::strategy::buffer::distance_symmetric<double>(aDist),
+             bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_round(720),
+             bg::strategy::buffer::end_round(720), bg::strategy::buffer::point_circle(720));
+  return bg::area(out);
+}
+
+TEST(PolygonOffset, PolylineBuffers) {
+  const double pi = std::numbers::pi;
+  TDynFPoints out;
+  // A single segment: a stadium.
+  Pm().PolyLineBuffer01({{0, 0}, {10, 0}}, 1, out);
+  EXPECT_NEAR(Area(out), 2 * 10 + pi, 2e-3);
+  EXPECT_EQ(out.front(), out.back());
+  double area = 0;
+  EXPECT_EQ(Pm().GetPolygonOrientation_TDynFPoints(out, area), oCCW);
+  // An L: the union of two stadiums, which share a unit square and three quarter disks.
+  const TDynFPoints l{{0, 0}, {10, 0}, {10, 10}};
+  Pm().PolyLineBuffer01(l, 1, out);
+  EXPECT_NEAR(Area(out), 39 + 5 * pi / 4, 3e-3);
+  // The open list pipeline draws the same outline; the distance's sign does not matter.
+  TDynFPoints viaList;
+  Pm().PolyXXXBuffer_TDynFPoints_TDynFPoints(l, false, -1, viaList, false, false, nullptr, nullptr);
+  EXPECT_NEAR(Area(viaList), Area(out), 1e-9);
+  // A dot is a disc.
+  Pm().PolyLineBuffer01({{5, 5}, {5, 5}}, 2, out);
+  EXPECT_NEAR(Area(out), 4 * pi, 1e-2);
+
+  struct Case {
+    const char* name;
+    TDynFPoints line;
+    double dist;
+  };
+  const Case cases[] = {
+      {"zig-zag", {{0, 0}, {2, 3}, {4, 0}, {6, 3}, {8, 0}}, 0.5},
+      {"turns back on itself", {{0, 0}, {10, 0}, {10, 1}, {0, 1}}, 0.8},
+      {"a U", {{0, 0}, {0, 10}, {3, 10}, {3, 0}}, 1},
+      {"a staircase", {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}}, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pm().PolyLineBuffer01(c.line, c.dist, out);
+    const double want = BoostBufferArea(c.line, c.dist);
+    // Both sides flatten their arcs; the chord heights differ by far less than this.
+    EXPECT_NEAR(Area(out), want, 2e-3 * want);
+  }
+}
+
+TEST(PolygonOffset, PolygonBufferAndHatch) {
+  TDynDynFPoints polys;
+  // A non-crossing outline is the single result.
+  Pm().PolygonBuffer01(kSquare, 0.1, polys, true, TRotateOrients{oCCW});
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_NEAR(Area(polys[0]), 1 + 0.4 + std::numbers::pi * 0.01, 1e-3);
+  // The orientation filter: nothing kept leaves the result as it was.
+  Pm().PolygonBuffer01(kSquare, -0.1, polys, true, TRotateOrients{oCW});
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_NEAR(Area(polys[0]), 1 + 0.4 + std::numbers::pi * 0.01, 1e-3);
 
   EXPECT_FALSE(Pm().PolygonFill_Lines(kSquare, nullptr, 0.01, 0.02, nullptr, 0));
   TLinesList hatch;
   EXPECT_FALSE(Pm().PolygonFill_Lines(kSquare, &hatch, 0, 0.02, nullptr, 0));
-  EXPECT_FALSE(Pm().PolygonFill_Lines(kSquare, &hatch, 0.01, 0.02, nullptr, 0));
+  // A 10 x 10 square hatched at 30 degrees: every line lies inside, and every point of the
+  // square is covered by some line.
+  const TDynFPoints square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const double space = 0.4;
+  ASSERT_TRUE(Pm().PolygonFill_Lines(square, &hatch, 0.3, 0.5, &space, 30));
+  std::vector<TFLine> lines;
+  for (int32_t i = 0; i < hatch.Count(); ++i) lines.push_back(*static_cast<const TFLine*>(hatch.Get(i)));
+  M2d().Clear_TLinesList(&hatch, true);
+  ASSERT_GT(lines.size(), 20u);
+  for (const TFLine& ln : lines) {
+    EXPECT_GE(ln.lnW, 0.3);
+    EXPECT_LE(ln.lnW, 0.5);
+    for (const TFPoint& p : {TFPoint{ln.x1, ln.y1}, TFPoint{ln.x2, ln.y2}}) {
+      EXPECT_GE(p.X, ln.lnW / 2 - 1e-9);
+      EXPECT_LE(p.X, 10 - ln.lnW / 2 + 1e-9);
+      EXPECT_GE(p.Y, ln.lnW / 2 - 1e-9);
+      EXPECT_LE(p.Y, 10 - ln.lnW / 2 + 1e-9);
+    }
+  }
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> u(0, 10);
+  for (int k = 0; k < 2000; ++k) {
+    const TFPoint p{u(rng), u(rng)};
+    bool covered = false;
+    for (const TFLine& ln : lines) {
+      double xc, yc, d;
+      M2d().DistanceL2P(ln.x1, ln.y1, ln.x2, ln.y2, p.X, p.Y, xc, yc, d);
+      if (d <= ln.lnW / 2 + 1e-9) {
+        covered = true;
+        break;
+      }
+    }
+    // The square's corners lie beyond the round-cornered shrunk outline's reach only
+    // within half a width of the corner.
+    const bool nearCorner = std::min(p.X, 10 - p.X) < 0.25 && std::min(p.Y, 10 - p.Y) < 0.25;
+    if (!nearCorner) {
+      EXPECT_TRUE(covered) << p.X << "," << p.Y;
+    }
+  }
 }
 
 }  // namespace

@@ -291,7 +291,8 @@ public:
 
   // The whole pipeline on a TFPointList into a path (emptied first). Consecutive repeated
   // points are dropped from the working ring; with aSplitCrossedPolygons the given loop
-  // lists are emptied and receive the loops of a self-crossing result.
+  // lists are emptied and receive the loops of a self-crossing result. An open polyline
+  // (aIsClosedPolygon false) is grown by |shiftL| on both sides with round ends.
   void PolyXXXBuffer_TFPointList_TFLineArcList(TFPointList* oPtLst, bool aIsClosedPolygon, double shiftL,
                                                TFLineArcList* ALineArcLst, bool aSplitCrossedPolygons,
                                                bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
@@ -325,12 +326,20 @@ public:
                                              TDynFPoints& newPolygon, bool aSplitCrossedPolygons,
                                              bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
                                              TFPointListList* BPolyXXXs);
-  // The even-level loops of the grown or shrunk polygon, each closed; nPts is left as it was
-  // when there are none (an outline that does not cross itself gives none).
-  // aValidPolygonOrientates is accepted and not applied.
+  // The grown or shrunk polygon as closed loops: the even-level loops of a self-crossing
+  // outline, or the outline itself when it does not cross itself. Only loops whose
+  // orientation is in aValidPolygonOrientates are kept (an empty set keeps all); note that
+  // the holes of a result come with the opposite orientation. nPts is left as it was when
+  // nothing is kept.
   void PolygonBuffer01(const TDynFPoints& oPts, double shiftL, TDynDynFPoints& nPts, bool aSplitCrossedPolygons,
                        TRotateOrients aValidPolygonOrientates);
-  // A copy of the polyline for a distance of 0; any other distance gives nothing yet.
+  // The outline of the polyline grown by |shiftL| on both sides, with round joins and
+  // round ends: closed, counter-clockwise, the largest crossing-free loop (holes of a
+  // polyline that encloses an area are not returned). A distance of 0 copies the polyline;
+  // points that all coincide give a circle. The list pipeline with aIsClosedPolygon false
+  // gives the same outline. The outline is cut from the loops of the offset ring, so where
+  // the polyline folds back at a very sharp angle, or steps by far less than the distance,
+  // it can fall short of the exact union of the round-ended strokes.
   void PolyLineBuffer01(const TDynFPoints& aPolyLine, double shiftL, TDynFPoints& bufferPolyLine);
 
   // Cuts a self-crossing outline into crossing-free loops (both lists emptied first), the
@@ -344,9 +353,12 @@ public:
   // are left alone) and the result says whether there are any.
   bool DeComposePolyXXX_TFLineArcList(TFLineArcList* oLnArcLst, bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
                                       TFPointListList* BPolyXXXs, int32_t& IntersectPoints);
-  // Hatching is not provided yet: validates (at least 3 points, both widths non-zero, a list
-  // given), shrinks the polygon by the larger half width and reports whether aLinesLst
-  // already holds lines.
+  // Hatches the polygon with lines (heap TFLine records appended to aLinesLst): parallel
+  // lines at aLineDeg degrees, pLineSpace apart (at most the widest width, which is also
+  // the default), each as wide as the spacing but at least the narrower width, inside the
+  // polygon shrunk by half the widest width, plus the shrunk outline's edges at the widest
+  // width, so the hatch covers the polygon without gaps. False for a nil list, fewer than 3
+  // points or a zero width; true when aLinesLst holds lines.
   bool PolygonFill_Lines(const TDynFPoints& aPolygon, TLinesList* aLinesLst, double minLnW, double maxLnW,
                          const double* pLineSpace, double aLineDeg);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "M2dGlobals.h"
@@ -249,12 +250,19 @@ void TM2dPolygonManager::PolyXXXBuffer_TFPointList_TFLineArcList(TFPointList* oP
   TList ring;
   FillRing(ring, *oPtLst, aIsClosedPolygon);
   if (ring.Count() < 2) return;
-  if (aIsClosedPolygon) AddFirstToEnd_TFPointList(&ring, false);
+  // An open polyline is grown on both sides by |shiftL|: its there-and-back ring P0 .. Pn-1
+  // .. P1 runs through the closed pipeline, whose joins at the two turning points are half
+  // circles, the round ends. The same outline comes out of PolyLineBuffer01.
+  const bool open = !aIsClosedPolygon;
+  if (open)
+    for (int32_t i = ring.Count() - 2; i >= 1; --i) ring.Add(ring.Get(i));
+  AddFirstToEnd_TFPointList(&ring, false);
+  const double shift = open ? std::fabs(shiftL) : shiftL;
   TLinesList outlines;
   TRotateOrient o = oCCW;
-  const bool shifted = GetPolygonShiftOutlines_TFPointList(&ring, shiftL, &outlines, o);
-  const bool joined = shifted && OutlinesToPolyXXX_TFPointList(&ring, shiftL > 0, &outlines, ALineArcLst,
-                                                                aIsClosedPolygon);
+  const bool shifted = GetPolygonShiftOutlines_TFPointList(&ring, shift, &outlines, o);
+  const bool joined =
+      shifted && OutlinesToPolyXXX_TFPointList(&ring, shift > 0, &outlines, ALineArcLst, true);
   M2d().Clear_TLinesList(&outlines, true);
   if (joined && aSplitCrossedPolygons && (APolyXXXs != nullptr || BPolyXXXs != nullptr)) {
     // Old loops would be indistinguishable from new ones: the lists start empty.
@@ -400,26 +408,75 @@ void TM2dPolygonManager::PolyXXXBuffer_TDynFPoints_TDynFPoints(const TDynFPoints
 }
 
 void TM2dPolygonManager::PolygonBuffer01(const TDynFPoints& oPts, double shiftL, TDynDynFPoints& nPts,
-                                         bool aSplitCrossedPolygons, TRotateOrients /*aValidPolygonOrientates*/) {
+                                         bool aSplitCrossedPolygons, TRotateOrients aValidPolygonOrientates) {
   TFPointListList loops;
   TDynFPoints outline;
   PolyXXXBuffer_TDynFPoints_TDynFPoints(oPts, true, shiftL, outline, aSplitCrossedPolygons, false, &loops, nullptr);
-  if (loops.Count() > 0) {
-    TDynDynFPoints result;
-    for (int32_t i = 0; i < loops.Count(); ++i) {
-      const auto* loop = static_cast<const TList*>(loops.Get(i));
-      TDynFPoints pts;
-      for (int32_t j = 0; loop != nullptr && j < loop->Count(); ++j) pts.push_back(PointAt(*loop, j));
-      result.push_back(std::move(pts));
-    }
-    nPts = std::move(result);
+  TDynDynFPoints result;
+  const auto keep = [&](TDynFPoints aLoop) {
+    if (aLoop.size() < 3) return;
+    double area = 0;
+    const TRotateOrient o = GetPolygonOrientation_TDynFPoints(aLoop, area);
+    if (!aValidPolygonOrientates.IsEmpty() && !aValidPolygonOrientates.Contains(o)) return;
+    AddFirstToEnd(aLoop);
+    result.push_back(std::move(aLoop));
+  };
+  for (int32_t i = 0; i < loops.Count(); ++i) {
+    const auto* loop = static_cast<const TList*>(loops.Get(i));
+    TDynFPoints pts;
+    for (int32_t j = 0; loop != nullptr && j < loop->Count(); ++j) pts.push_back(PointAt(*loop, j));
+    keep(std::move(pts));
   }
+  // An outline that does not cross itself is the result itself.
+  if (loops.Count() == 0) keep(std::move(outline));
   M2d().Clear_TFPointListList(&loops, true);
+  if (!result.empty()) nPts = std::move(result);
 }
 
+// The outline of the polyline grown by |shiftL| on both sides, round joins and ends: the
+// there-and-back ring through the closed pipeline, cut into crossing-free loops where the
+// polyline turns back on itself closer than the distance; the largest loop is the outline
+// (the holes of a polyline that encloses an area are not returned). Closed, counter-
+// clockwise. A distance of 0 copies the polyline; a single point gives a circle.
 void TM2dPolygonManager::PolyLineBuffer01(const TDynFPoints& aPolyLine, double shiftL, TDynFPoints& bufferPolyLine) {
   TDynFPoints result;
-  if (aPolyLine.size() >= 2 && std::fabs(shiftL) == 0) result = aPolyLine;
+  if (aPolyLine.size() >= 2 && std::fabs(shiftL) == 0) {
+    result = aPolyLine;
+  } else if (aPolyLine.size() >= 2 && std::isfinite(shiftL) &&
+             std::all_of(aPolyLine.begin(), aPolyLine.end(),
+                         [&](const TFPoint& p) { return Queryer().IsEqual_TFPoint(p, aPolyLine[0]); })) {
+    const TFPoint c = aPolyLine[0], s{c.X + std::fabs(shiftL), c.Y};
+    TConstFPoints& scratch = *gScratchFPoints;
+    int32_t n = 0;
+    if (Decoder().ArcToPolyLine01(c, s, s, oCCW, scratch, n) && n >= 3) {
+      result.assign(scratch.Items, scratch.Items + n);
+      AddFirstToEnd(result);
+    }
+  } else if (aPolyLine.size() >= 2 && std::isfinite(shiftL)) {
+    TList pts;
+    for (const TFPoint& p : aPolyLine) pts.Add(const_cast<TFPoint*>(&p));
+    TFPointListList loops;
+    TFPointList flat;
+    PolyXXXBuffer_TFPointList_TFPointList(&pts, false, std::fabs(shiftL), &flat, true, false, &loops, nullptr);
+    double best = -1;
+    for (int32_t i = 0; i < loops.Count(); ++i) {
+      const auto* loop = static_cast<const TList*>(loops.Get(i));
+      TDynFPoints p;
+      for (int32_t j = 0; j < loop->Count(); ++j) p.push_back(PointAt(*loop, j));
+      const double area = GetPolygonArea_TDynFPoints(p);
+      if (area > best) best = area, result = std::move(p);
+    }
+    if (loops.Count() == 0)
+      for (int32_t j = 0; j < flat.Count(); ++j) result.push_back(PointAt(flat, j));
+    M2d().Clear_TFPointListList(&loops, true);
+    M2d().Clear_TFPointList(&flat, true);
+    if (result.size() >= 3) {
+      OrientatePolygon(result, oCCW);
+      AddFirstToEnd(result);
+    } else {
+      result.clear();
+    }
+  }
   bufferPolyLine = std::move(result);
 }
 
@@ -555,17 +612,54 @@ bool TM2dPolygonManager::DeComposePolyXXX_TFLineArcList(TFLineArcList* oLnArcLst
   return result;
 }
 
+// Hatching: the polygon is shrunk by half the widest line, so that no line reaches past
+// its outline; each loop gets parallel lines at aLineDeg, pLineSpace apart (the widest
+// width when not given, and never more, since wider spacing would leave gaps), each as wide
+// as the spacing (at least minLnW), and the loop's own edges as lines of the widest width,
+// which cover the band between the shrunk loop and the outline and the hatch lines' ends.
+// Loops whose orientation differs from the polygon's (holes of the shrunk outline) are not
+// hatched. The lines are appended to aLinesLst as heap TFLine records.
 bool TM2dPolygonManager::PolygonFill_Lines(const TDynFPoints& aPolygon, TLinesList* aLinesLst, double minLnW,
-                                           double maxLnW, const double* /*pLineSpace*/, double /*aLineDeg*/) {
+                                           double maxLnW, const double* pLineSpace, double aLineDeg) {
   if (aLinesLst == nullptr || aPolygon.size() < 3 || minLnW == 0 || maxLnW == 0) return false;
-  const double half = std::max(std::fabs(minLnW), std::fabs(maxLnW)) / 2;
+  const double wMax = std::max(std::fabs(minLnW), std::fabs(maxLnW));
+  const double wMin = std::min(std::fabs(minLnW), std::fabs(maxLnW));
+  double space = pLineSpace != nullptr && *pLineSpace > 0 ? std::min(*pLineSpace, wMax) : wMax;
+  if (!std::isfinite(space) || !std::isfinite(aLineDeg) || !(space > 0)) return false;
+  const double width = std::max(space, wMin);
   TDynDynFPoints loops;
   double area = 0;
   const TRotateOrient own = GetPolygonOrientation_TDynFPoints(aPolygon, area);
-  PolygonBuffer01(aPolygon, -half, loops, true, TRotateOrients{own});
+  PolygonBuffer01(aPolygon, -wMax / 2, loops, true, TRotateOrients{own});
+  const double rad = aLineDeg * std::numbers::pi / 180, c = std::cos(rad), sn = std::sin(rad);
+  const auto addLine = [&](double x1, double y1, double x2, double y2, double w) {
+    TFLine line;
+    line.lnW = w;
+    line.x1 = x1, line.y1 = y1, line.x2 = x2, line.y2 = y2;
+    aLinesLst->Add(NewHeapRecord(line));
+  };
   for (const TDynFPoints& loop : loops) {
     TFRect box{};
     Queryer().GetMinMax_TDynFPoints1(loop, box);
+    // The loop turned by -aLineDeg, so that the hatch runs along X.
+    TDynFPoints turned;
+    for (const TFPoint& p : loop) turned.push_back({p.X * c + p.Y * sn, -p.X * sn + p.Y * c});
+    double yMin = turned[0].Y, yMax = turned[0].Y;
+    for (const TFPoint& p : turned) yMin = std::min(yMin, p.Y), yMax = std::max(yMax, p.Y);
+    if ((yMax - yMin) / space > 1e7) return false;  // far more lines than any plotter draws
+    std::vector<double> xs;
+    for (double y = yMin + space / 2; y < yMax; y += space) {
+      xs.clear();
+      for (size_t i = 0; i + 1 < turned.size(); ++i) {
+        const TFPoint &a = turned[i], &b = turned[i + 1];
+        if ((a.Y <= y) != (b.Y <= y)) xs.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2)
+        addLine(xs[k] * c - y * sn, xs[k] * sn + y * c, xs[k + 1] * c - y * sn, xs[k + 1] * sn + y * c, width);
+    }
+    for (size_t i = 0; i + 1 < loop.size(); ++i)
+      addLine(loop[i].X, loop[i].Y, loop[i + 1].X, loop[i + 1].Y, wMax);
   }
   return aLinesLst->Count() > 0;
 }
