@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
-# Usage: scripts/deps.sh [bench]   (bench adds OpenCV and Boost for the benchmarks)
+# Usage: scripts/deps.sh [bench]   (OpenCV and Boost serve the tests and the benchmarks)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev fonts-dejavu-core)
-if [[ "${1:-}" == bench ]]; then
-  packages+=(libopencv-core-dev libopencv-imgproc-dev)
-fi
+          libbenchmark-dev libboost-dev fonts-dejavu-core libopencv-core-dev libopencv-imgproc-dev)
 
 missing=()
 for p in "${packages[@]}"; do
