@@ -369,3 +369,86 @@ TEST(ColorSegment, ThreadCountDoesNotChangeTheBytes) {
   EXPECT_EQ(one, all);
   EXPECT_EQ(n1, n2);
 }
+
+// ---------------------------------------------------------------------------------------
+// Smoothing, contours, colour reduction (through the vector fitter and the convex hull)
+
+TEST(RGBSmooth, SmallAndUniformPictures) {
+  TPicture24 three = RandomPicture24(3, 3, 5);
+  ASSERT_TRUE(P().RGBSmooth_Scanline24(three.Lines, 3, 3, 10, 0, 0));
+  EXPECT_FALSE(P().RGBSmooth_Scanline24(three.Lines, 3, 3, 0, 0, 0));
+  for (auto [w, h] : {std::pair{1, 5}, {2, 2}, {4, 3}, {10, 3}}) {
+    TPicture24 p = RandomPicture24(w, h, 9);
+    EXPECT_TRUE(P().RGBSmooth_Scanline24(p.Lines, w, h, 5, 5, 5));
+  }
+  TPicture24 u(10, 6, {40, 80, 120}), v = u;
+  ASSERT_TRUE(P().RGBSmooth_Scanline24(u.Lines, 10, 6, 5, 5, 5));
+  EXPECT_EQ(u, v);
+  // A row of a horizontal ramp stays a ramp: inner pixels lie between their neighbours.
+  TPicture24 ramp(40, 5);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 40; ++x) ramp.At(x, y) = TBGR24{static_cast<uint8_t>(x * 6), 0, 0};
+  ASSERT_TRUE(P().RGBSmooth_Scanline24(ramp.Lines, 40, 5, 20, 20, 20));
+  for (int32_t x = 1; x < 39; ++x) EXPECT_LE(ramp.At(x - 1, 2).B, ramp.At(x + 1, 2).B) << x;
+  TBitmap idx(4, 4, TPixelFormat::A);
+  EXPECT_FALSE(P().RGBSmooth_TBitmap(&idx, 5));
+}
+
+TEST(GetContours, BlobsBecomeHulls) {
+  const TAlphaColor black = 0xFF000000;
+  TPicture24 empty(20, 20);
+  TDynDynFPoints contours{{TFPoint{1, 1}}};
+  ASSERT_TRUE(P().GetContours_Scanline24(empty.Lines, 20, 20, black, nullptr, contours));
+  EXPECT_TRUE(contours.empty());
+  // A filled 30 x 30 square: its search collects the border points around it, which are
+  // more than 100, and the picture is painted with the invalid colour.
+  TPicture24 p(40, 40);
+  for (int32_t y = 5; y < 35; ++y)
+    for (int32_t x = 5; x < 35; ++x) p.At(x, y) = cWhiteBGR24;
+  ASSERT_TRUE(P().GetContours_Scanline24(p.Lines, 40, 40, black, nullptr, contours));
+  ASSERT_FALSE(contours.empty());
+  for (const TFPoint& q : contours[0]) {
+    EXPECT_TRUE(q.X >= 4 && q.X <= 35 && q.Y >= 4 && q.Y <= 35) << q.X << "," << q.Y;
+  }
+  EXPECT_GE(contours[0].size(), 3u);
+  EXPECT_EQ(p.At(5, 5), cBlackBGR24);
+  // A small blob adds nothing; a thin valid rectangle is refused.
+  TPicture24 s(10, 10);
+  s.At(4, 4) = cWhiteBGR24;
+  ASSERT_TRUE(P().GetContours_Scanline24(s.Lines, 10, 10, black, nullptr, contours));
+  EXPECT_TRUE(contours.empty());
+  const TRect thin{2, 2, 2, 8};
+  EXPECT_FALSE(P().GetContours_Scanline24(s.Lines, 10, 10, black, &thin, contours));
+  TBitmap idx(4, 4, TPixelFormat::A);
+  EXPECT_FALSE(P().GetContours_TBitmap(&idx, black, nullptr, contours));
+}
+
+TEST(ReduceColorNum, TableAndRowsAgreeAndValuesMoveToStretchEnds) {
+  const TPicture24 src = RandomPicture24(16, 16, 31);
+  TPicture24 rows = src;
+  TDynColors colours{1, 2, 3};
+  ASSERT_TRUE(P().ReduceColorNum_Scanline24(rows.Lines, 16, 16, 8, &colours));
+  EXPECT_TRUE(colours.empty());
+  TColorTable table{};
+  for (size_t i = 0; i < 256; ++i) table[i] = tagRGBQUAD{src.Px[i].B, src.Px[i].G, src.Px[i].R, 0};
+  ASSERT_TRUE(P().ReduceColorNum_TColorTable(table, 8, nullptr));
+  for (size_t i = 0; i < 256; ++i) {
+    ASSERT_EQ(table[i].rgbBlue, rows.Px[i].B);
+    ASSERT_EQ(table[i].rgbRed, rows.Px[i].R);
+  }
+  // The maps keep the order of values: larger inputs give larger or equal outputs.
+  TPicture24 ramp(256, 1);
+  for (int32_t i = 0; i < 256; ++i) ramp.At(i, 0) = TBGR24{static_cast<uint8_t>(i), 0, 0};
+  TPicture24 picture = RandomPicture24(64, 64, 2);
+  for (int32_t i = 0; i < 256; ++i) picture.At(i % 64, i / 64) = ramp.At(i, 0);
+  ASSERT_TRUE(P().ReduceColorNum_Scanline24(picture.Lines, 64, 64, 0, nullptr));
+  int32_t distinct = 1;
+  for (int32_t i = 1; i < 256; ++i) {
+    const uint8_t lo = picture.At((i - 1) % 64, (i - 1) / 64).B, hi = picture.At(i % 64, i / 64).B;
+    ASSERT_LE(lo, hi) << i;
+    distinct += lo != hi;
+  }
+  EXPECT_LT(distinct, 256);  // values were merged
+  TBitmap bmp(4, 4, TPixelFormat::BGR);
+  EXPECT_FALSE(P().ReduceColorNum_TBitmap(&bmp, 4, nullptr));
+}

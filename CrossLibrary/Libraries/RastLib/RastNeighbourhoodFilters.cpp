@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "M2dPolygonManager.h"
+#include "M2dVectorFitter.h"
 #include "RastManager.h"
 #include "RastPictureRows.h"
 #include "RastProcessor.h"
@@ -768,4 +770,137 @@ bool TRastProcessor::ColorSegment_TBitmap24(TBitmap* aBmp, int16_t tolR, int16_t
   return rast_rows::OnBGR24Rows(aBmp, true, [&](const TPConstBGR24sArray& l, int32_t w, int32_t h) {
     return ColorSegment_Scanline24(l, w, h, tolR, tolG, tolB, aClrSegMode, aColorNum);
   });
+}
+
+// ---------------------------------------------------------------------------------------
+// Edge-preserving smoothing
+
+bool TRastProcessor::RGBSmooth_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                          int32_t ImageHeight, uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) const {
+  if ((aTolR == 0 && aTolG == 0 && aTolB == 0) || !rast_rows::Usable(aScanLines, ImageWidth, ImageHeight)) return false;
+  const double tol = std::max({aTolR, aTolG, aTolB});
+  const int32_t W = ImageWidth;
+  std::vector<TFPoint> steps;
+  std::vector<int32_t> kept;
+  // Each row reads the rows above as already smoothed: one thread, top to bottom.
+  for (int32_t y = 1; y < ImageHeight - 1; ++y) {
+    TBGR24* row = aScanLines[static_cast<size_t>(y)];
+    const TBGR24* above = aScanLines[static_cast<size_t>(y - 1)];
+    const TBGR24* below = aScanLines[static_cast<size_t>(y + 1)];
+    for (int32_t x = 1; x < W - 1; ++x) {
+      int32_t b = 0, g = 0, r = 0;
+      for (const TBGR24* line : {above, static_cast<const TBGR24*>(row), below})
+        for (int32_t dx = -1; dx <= 1; ++dx) b += line[x + dx].B, g += line[x + dx].G, r += line[x + dx].R;
+      row[x] = TBGR24{static_cast<uint8_t>(b / 9), static_cast<uint8_t>(g / 9), static_cast<uint8_t>(r / 9)};
+    }
+    steps.clear();
+    for (int32_t x = 1; x < W; ++x) {
+      const TBGR24 &c = row[x], &p = row[x - 1];
+      const int32_t d = std::max({std::abs(c.B - p.B), std::abs(c.G - p.G), std::abs(c.R - p.R)});
+      steps.push_back(TFPoint{static_cast<double>(x), static_cast<double>(d)});
+    }
+    if (steps.size() < 2) continue;
+    LeastSquareReduceIndices(steps.data(), static_cast<int32_t>(steps.size()), tol, kept);
+    for (size_t k = 0; k + 1 < kept.size(); ++k) {
+      const int32_t a = std::clamp(Round(steps[static_cast<size_t>(kept[k])].X), 0, W - 1);
+      const int32_t b = std::clamp(Round(steps[static_cast<size_t>(kept[k + 1])].X), 0, W - 1);
+      // Coinciding kept points (a = b) leave pixel a as it is; a reversed pair is skipped.
+      if (b <= a) continue;
+      const TBGR24 ca = row[a], cb = row[b];
+      const auto ramp = [&](uint8_t from, uint8_t to, int32_t i) {
+        return static_cast<uint8_t>(std::clamp(Round(from + static_cast<double>((to - from) * (i - a)) / (b - a)), 0, 255));
+      };
+      for (int32_t i = a; i <= b; ++i) row[i] = TBGR24{ramp(ca.B, cb.B, i), ramp(ca.G, cb.G, i), ramp(ca.R, cb.R, i)};
+    }
+  }
+  return true;
+}
+
+bool TRastProcessor::RGBSmooth_TBitmap24(TBitmap* aBmp, uint8_t aTolRGB) const {
+  return rast_rows::OnBGR24Rows(aBmp, true, [&](const TPConstBGR24sArray& l, int32_t w, int32_t h) {
+    return RGBSmooth_Scanline24(l, w, h, aTolRGB, aTolRGB, aTolRGB);
+  });
+}
+
+bool TRastProcessor::RGBSmooth_TBitmap8(TBitmap*, uint8_t) const { return false; }
+
+bool TRastProcessor::RGBSmooth_TBitmap(TBitmap* aBmp, uint8_t aTolRGB) const {
+  return rast_rows::Dispatch(
+      aBmp, [&] { return RGBSmooth_TBitmap24(aBmp, aTolRGB); }, [&] { return RGBSmooth_TBitmap8(aBmp, aTolRGB); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Blob contours
+
+bool TRastProcessor::GetContours_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                            int32_t ImageHeight, TAlphaColor aInvalidClr, const TRect* pValidRect,
+                                            TDynDynFPoints& aContours) const {
+  aContours.clear();
+  if (!rast_rows::Usable(aScanLines, ImageWidth, ImageHeight)) return false;
+  int32_t x0 = 0, x1 = ImageWidth - 1, y0 = 0, y1 = ImageHeight - 1;
+  if (pValidRect != nullptr) {
+    x0 = std::max(pValidRect->Left, 0), x1 = std::min(pValidRect->Right, ImageWidth - 1);
+    y0 = std::max(pValidRect->Top, 0), y1 = std::min(pValidRect->Bottom, ImageHeight - 1);
+    if (!(x0 < x1 && y0 < y1)) return false;
+  }
+  const TBGR24 invalid = Manager().TColorToTBGR24(aInvalidClr);
+  constexpr size_t kMaxPoints = 1001;
+  // The depth-first search on an explicit stack: neighbours are pushed in reverse order
+  // and tested when popped, which is when the recursive search would test them.
+  static constexpr int32_t kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1}, kDy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+  std::vector<TSpan> stack;
+  TDynFPoints points;
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1; ++x) {
+      if (aScanLines[static_cast<size_t>(y)][x] == invalid) continue;
+      points.clear();
+      stack.assign(1, TSpan{x, y});
+      while (!stack.empty()) {
+        const TSpan p = stack.back();
+        stack.pop_back();
+        if (p.X < x0 || p.X > x1 || p.Y < y0 || p.Y > y1) continue;
+        TBGR24& c = aScanLines[static_cast<size_t>(p.Y)][p.X];
+        if (c == invalid) {
+          points.push_back(TFPoint{static_cast<double>(p.X), static_cast<double>(p.Y)});
+          // Every later visit would stop at once.
+          if (points.size() >= kMaxPoints) stack.clear();
+          continue;
+        }
+        c = invalid;
+        for (int32_t k = 7; k >= 0; --k) stack.push_back(TSpan{p.X + kDx[k], p.Y + kDy[k]});
+      }
+      if (points.size() > 100) {
+        // Fewer than 3 distinct points leave what the hull call made of them.
+        TM2dPolygonManager::Instance()->ConvexHull(points);
+        aContours.push_back(points);
+      }
+    }
+  return true;
+}
+
+bool TRastProcessor::GetContours_Scanline8(const TPConstRGB8sArray&, int32_t, int32_t, TAlphaColor, const TRect*,
+                                           TDynDynFPoints& aContours) const {
+  aContours.clear();
+  return false;
+}
+
+bool TRastProcessor::GetContours_TBitmap24(TBitmap* aBmp, TAlphaColor aInvalidClr, const TRect* pValidRect,
+                                           TDynDynFPoints& aContours) const {
+  aContours.clear();
+  return rast_rows::OnBGR24Rows(aBmp, true, [&](const TPConstBGR24sArray& l, int32_t w, int32_t h) {
+    return GetContours_Scanline24(l, w, h, aInvalidClr, pValidRect, aContours);
+  });
+}
+
+bool TRastProcessor::GetContours_TBitmap8(TBitmap*, TAlphaColor, const TRect*, TDynDynFPoints& aContours) const {
+  aContours.clear();
+  return false;
+}
+
+bool TRastProcessor::GetContours_TBitmap(TBitmap* aBmp, TAlphaColor aInvalidClr, const TRect* pValidRect,
+                                         TDynDynFPoints& aContours) const {
+  aContours.clear();
+  return rast_rows::Dispatch(
+      aBmp, [&] { return GetContours_TBitmap24(aBmp, aInvalidClr, pValidRect, aContours); },
+      [&] { return GetContours_TBitmap8(aBmp, aInvalidClr, pValidRect, aContours); });
 }

@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "M2dVectorFitter.h"
 #include "RastManager.h"
 #include "RastPictureRows.h"
 #include "RastProcessor.h"
@@ -970,3 +971,68 @@ bool TRastProcessor::SetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t aR, uint8_t aG
   return AddRGB_TBitmap(aBmp, static_cast<int16_t>(aR - r), static_cast<int16_t>(aG - g),
                         static_cast<int16_t>(aB - b));
 }
+
+// ---------------------------------------------------------------------------------------
+// Histogram-driven colour reduction
+
+namespace {
+// One channel's map from its histogram: the points (i, count[i]) thinned by the fitter,
+// each stretch between kept points sending its lower half to its start, the rest to its
+// end. A stretch whose end lies below its start is empty; values no stretch covers stay.
+void ReductionMap(const THistogramTable& aTable, uint8_t (&aMap)[256]) {
+  FillMap(aMap, [](int32_t i) { return static_cast<uint8_t>(i); });
+  std::array<TFPoint, 256> pts;
+  for (int32_t i = 0; i < 256; ++i) pts[static_cast<size_t>(i)] = TFPoint{static_cast<double>(i), static_cast<double>(aTable[static_cast<size_t>(i)])};
+  std::vector<int32_t> kept;
+  LeastSquareReduceIndices(pts.data(), 256, 50.0, kept);
+  const auto fill = [&](int32_t start, int32_t end) {
+    const int32_t mid = (start + end) / 2;
+    for (int32_t i = std::max(start, 0); i <= std::min(end, 255); ++i)
+      aMap[i] = static_cast<uint8_t>(std::clamp(i < mid ? start : end, 0, 255));
+  };
+  int32_t start = 0;
+  for (size_t k = 0; k + 1 < kept.size(); ++k) {
+    const int32_t end = Round(pts[static_cast<size_t>(kept[k + 1])].X);
+    fill(start, end);
+    start = end;
+  }
+  if (start < 256 && !kept.empty()) fill(start, Round(pts[static_cast<size_t>(kept.back())].X));
+}
+
+TChannelMaps ReductionMaps(const THistogramTable& r, const THistogramTable& g, const THistogramTable& b) {
+  TChannelMaps m;
+  ReductionMap(b, m.B), ReductionMap(g, m.G), ReductionMap(r, m.R);
+  return m;
+}
+}  // namespace
+
+bool TRastProcessor::ReduceColorNum_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                               int32_t ImageHeight, int32_t, TDynColors* pNewColors) const {
+  if (!rast_rows::Usable(aScanLines, ImageWidth, ImageHeight)) return false;
+  if (pNewColors != nullptr) pNewColors->clear();
+  THistogramTable r, g, b, grey;
+  Manager().GetHistogramTable_Scanline24(aScanLines, ImageWidth, ImageHeight, r, g, b, grey);
+  rast_rows::ApplyChannelMaps(aScanLines, ImageWidth, ImageHeight, ReductionMaps(r, g, b));
+  return true;
+}
+
+bool TRastProcessor::ReduceColorNum_TColorTable(TColorTable& aColorTable, int32_t, TDynColors* pNewColors) const {
+  if (pNewColors != nullptr) pNewColors->clear();
+  THistogramTable r, g, b, grey;
+  Manager().GetHistogramTable_TColorTable(aColorTable, r, g, b, grey);
+  rast_rows::ApplyChannelMaps(aColorTable, ReductionMaps(r, g, b));
+  return true;
+}
+
+bool TRastProcessor::ReduceColorNum_TBitmap24(TBitmap* aBmp, int32_t toColorNum, TDynColors* pNewColors) const {
+  return rast_rows::OnBGR24Rows(aBmp, true, [&](const TPConstBGR24sArray& l, int32_t w, int32_t h) {
+    return ReduceColorNum_Scanline24(l, w, h, toColorNum, pNewColors);
+  });
+}
+
+bool TRastProcessor::ReduceColorNum_TBitmap8(TBitmap* aBmp, int32_t toColorNum, TDynColors* pNewColors) const {
+  return rast_rows::OnColorTable(aBmp,
+                                 [&](TColorTable& t) { return ReduceColorNum_TColorTable(t, toColorNum, pNewColors); });
+}
+
+bool TRastProcessor::ReduceColorNum_TBitmap(TBitmap*, int32_t, TDynColors*) const { return false; }

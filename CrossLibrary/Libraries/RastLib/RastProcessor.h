@@ -262,6 +262,18 @@ public:
   bool Difference01_TBitmap(TBitmap* srcBmp, TBitmap* dstBmp, TBitmap* nBmp, uint8_t tolR, uint8_t tolG,
                             uint8_t tolB, const TAlphaColor* pDifferenceColor, const TRect* pValidRect) const;
 
+  // --- histogram-driven colour reduction: per channel, the histogram's points (i,
+  // count[i]) are thinned by the vector fitter's least-squares reduction (tolerance 50) and
+  // every value moves to the nearer end of its stretch between kept points. toColorNum
+  // does not change the result; *pNewColors, when given, is emptied. The _TBitmap form
+  // changes nothing and gives false. ---
+  bool ReduceColorNum_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                 int32_t toColorNum, TDynColors* pNewColors) const;
+  bool ReduceColorNum_TColorTable(TColorTable& aColorTable, int32_t toColorNum, TDynColors* pNewColors) const;
+  bool ReduceColorNum_TBitmap24(TBitmap* aBmp, int32_t toColorNum, TDynColors* pNewColors) const;
+  bool ReduceColorNum_TBitmap8(TBitmap* aBmp, int32_t toColorNum, TDynColors* pNewColors) const;
+  bool ReduceColorNum_TBitmap(TBitmap* aBmp, int32_t toColorNum, TDynColors* pNewColors) const;
+
   // Moves the picture's average colour (interior, GetAverageRGB_TBitmap) onto aR, aG, aB by
   // adding the differences; the result is that of AddRGB_TBitmap.
   bool SetAverageRGB_TBitmap(TBitmap* aBmp, uint8_t aR, uint8_t aG, uint8_t aB) const;
@@ -308,6 +320,16 @@ public:
   bool GaussianBlur_TBitmap8(TBitmap* aBmp, uint32_t amount) const;
   bool GaussianBlur_TBitmap(TBitmap* aBmp, uint32_t amount) const;
   bool GaussianBlur(TBitmap* aBmp, uint32_t amount) const { return GaussianBlur_TBitmap(aBmp, amount); }
+
+  // --- edge-preserving smoothing: each inner row is box-smoothed in place, its largest
+  // channel steps are thinned by the vector fitter (tolerance = the largest of the three),
+  // and the row becomes straight colour ramps between the kept points. All tolerances 0
+  // give false; 8-bit pictures are refused. ---
+  bool RGBSmooth_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                            uint8_t aTolR, uint8_t aTolG, uint8_t aTolB) const;
+  bool RGBSmooth_TBitmap24(TBitmap* aBmp, uint8_t aTolRGB) const;
+  bool RGBSmooth_TBitmap8(TBitmap* aBmp, uint8_t aTolRGB) const;
+  bool RGBSmooth_TBitmap(TBitmap* aBmp, uint8_t aTolRGB) const;
 
   // --- morphology: every interior pixel becomes the OR (dilation) or AND (erosion) of its
   // 3 x 3 block; the frame keeps what the in-place shift leaves there. Bitmap forms run
@@ -358,6 +380,22 @@ public:
   // is not there.
   bool FillHole_TBitmap8(TBitmap* aBmp, TAlphaColor clrHole, TAlphaColor clrFill) const;
   bool FillHole_TBitmap(TBitmap* aBmp, TAlphaColor clrHole, TAlphaColor clrFill) const;
+
+  // --- blob contours: every region not of aInvalidClr is searched (8 neighbours, depth
+  // first, up to 1,001 collected border points) and painted aInvalidClr; a region with
+  // more than 100 points adds their convex hull. The valid rectangle (inclusive, may be
+  // null) must be wider and higher than one pixel after clipping. 8-bit pictures are
+  // refused. ---
+  bool GetContours_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                              TAlphaColor aInvalidClr, const TRect* pValidRect, TDynDynFPoints& aContours) const;
+  bool GetContours_Scanline8(const TPConstRGB8sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                             TAlphaColor aInvalidClr, const TRect* pValidRect, TDynDynFPoints& aContours) const;
+  bool GetContours_TBitmap24(TBitmap* aBmp, TAlphaColor aInvalidClr, const TRect* pValidRect,
+                             TDynDynFPoints& aContours) const;
+  bool GetContours_TBitmap8(TBitmap* aBmp, TAlphaColor aInvalidClr, const TRect* pValidRect,
+                            TDynDynFPoints& aContours) const;
+  bool GetContours_TBitmap(TBitmap* aBmp, TAlphaColor aInvalidClr, const TRect* pValidRect,
+                           TDynDynFPoints& aContours) const;
 
   // --- colour segmentation: regions of similar colour take their average colour, then
   // regions of similar averages are merged. aColorNum counts the distinct results. ---
