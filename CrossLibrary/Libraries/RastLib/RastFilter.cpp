@@ -140,11 +140,14 @@ bool TRastFilter::Filter1_Scanline24(const TPConstBGR24sArray& oScanLines, const
       taps.push_back(TTap{w, k - R / 2, l - C / 2});
       absSum += std::abs(w);
     }
-  // 32-bit sums while 255 x the weights' magnitudes fits, else 64-bit; the same results.
-  const bool narrow = absSum * 255 < std::numeric_limits<int32_t>::max() / 2;
+  // Sums in 16 bits while 255 x the weights' magnitudes fits (the built-in kernels: twice
+  // the lanes per instruction), else 32, else 64; the results are the same.
+  const int64_t bound = absSum * 255;
   ForEachRowBand(ImageHeight, int64_t{3} * ImageWidth * std::max<int64_t>(1, static_cast<int64_t>(taps.size())),
                  [&](int32_t y0, int32_t y1) {
-                   if (narrow)
+                   if (bound + Divisor < std::numeric_limits<int16_t>::max())
+                     ConvolveRows<int16_t>(oScanLines, nScanLines, ImageWidth, ImageHeight, taps, Divisor, y0, y1);
+                   else if (bound < std::numeric_limits<int32_t>::max() / 2)
                      ConvolveRows<int32_t>(oScanLines, nScanLines, ImageWidth, ImageHeight, taps, Divisor, y0, y1);
                    else
                      ConvolveRows<int64_t>(oScanLines, nScanLines, ImageWidth, ImageHeight, taps, Divisor, y0, y1);

@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "M2dPolygonManager.h"
 #include "M2dVectorFitter.h"
 #include "RastManager.h"
@@ -135,9 +139,24 @@ bool MeanMedianRows(const std::vector<TRow*>& aSrc, const std::vector<TRow*>& aD
 // h - 3) the block one step inside; column w - 1 and row h - 1 the original pixel one step
 // up and left; the rest unchanged. Computed here from a copy of horizontal triples, so
 // that row bands can run at once, with the same bytes.
+// out[j] = a[j] op b[j] op c[j] over n bytes, 16 at a time where SSE2 is there.
+template <bool IsOr>
+void Combine3(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
+    const __m128i r = IsOr ? _mm_or_si128(_mm_or_si128(x, y), z) : _mm_and_si128(_mm_and_si128(x, y), z);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), r);
+  }
+#endif
+  for (; j < n; ++j) out[j] = IsOr ? static_cast<uint8_t>(a[j] | b[j] | c[j]) : static_cast<uint8_t>(a[j] & b[j] & c[j]);
+}
+
 template <int32_t C, bool IsOr>
 void Morphology(const std::vector<uint8_t*>& rows, int32_t W, int32_t H) {
-  const auto op = [](uint8_t a, uint8_t b) { return IsOr ? static_cast<uint8_t>(a | b) : static_cast<uint8_t>(a & b); };
   const size_t n = static_cast<size_t>(W) * C;
   if (W < 3 || H < 3) {
     // No block fits: only the shift moves pixels, (x, y) <- (x - 1, y - 1).
@@ -146,33 +165,30 @@ void Morphology(const std::vector<uint8_t*>& rows, int32_t W, int32_t H) {
         std::memcpy(rows[static_cast<size_t>(y)] + x * C, rows[static_cast<size_t>(y - 1)] + (x - 1) * C, C);
     return;
   }
-  // Horizontal triples of every row (columns 1 ... w - 2) and the originals the frame needs.
+  // Horizontal triples of every row (bytes C ... n - C - 1, the columns 1 ... w - 2), and
+  // the originals the frame needs.
+  const size_t inner = n - 2 * C;
   std::vector<uint8_t> triples(n * static_cast<size_t>(H));
   ForEachRowBand(H, static_cast<int64_t>(n), [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
       const uint8_t* s = rows[static_cast<size_t>(y)];
-      uint8_t* t = triples.data() + n * static_cast<size_t>(y);
-      for (size_t j = C; j + C < n; ++j) t[j] = op(op(s[j - C], s[j]), s[j + C]);
+      Combine3<IsOr>(s, s + C, s + 2 * C, triples.data() + n * static_cast<size_t>(y) + C, inner);
     }
   });
   std::vector<uint8_t> rowAboveBottom(rows[static_cast<size_t>(H - 2)], rows[static_cast<size_t>(H - 2)] + n);
   std::vector<uint8_t> columnBeforeRight(static_cast<size_t>(H) * C);
   for (int32_t y = 0; y < H; ++y)
     std::memcpy(columnBeforeRight.data() + y * C, rows[static_cast<size_t>(y)] + (W - 2) * C, C);
-  const auto block = [&](int32_t y, size_t j) {  // the block centred at row y, byte j
-    const uint8_t* a = triples.data() + n * static_cast<size_t>(y - 1);
-    return op(op(a[j], a[j + n]), a[j + 2 * n]);
-  };
+  const auto tripleRow = [&](int32_t y) { return triples.data() + n * static_cast<size_t>(y); };
   ForEachRowBand(H - 2, static_cast<int64_t>(n), [&](int32_t b0, int32_t b1) {
-    for (int32_t y = 1 + b0; y < 1 + b1; ++y) {
-      uint8_t* d = rows[static_cast<size_t>(y)];
-      for (size_t j = C; j + C < n; ++j) d[j] = block(y, j);
-    }
+    for (int32_t y = 1 + b0; y < 1 + b1; ++y)
+      Combine3<IsOr>(tripleRow(y - 1) + C, tripleRow(y) + C, tripleRow(y + 1) + C, rows[static_cast<size_t>(y)] + C,
+                     inner);
   });
-  uint8_t* top = rows[0];
-  for (size_t j = 0; j + 2 * C < n; ++j) top[j] = block(1, j + C);
+  // Row 0 takes the blocks centred one row down and one column right; column 0 likewise.
+  Combine3<IsOr>(tripleRow(0) + C, tripleRow(1) + C, tripleRow(2) + C, rows[0], inner);
   for (int32_t y = 1; y <= H - 3; ++y)
-    for (int32_t c = 0; c < C; ++c) rows[static_cast<size_t>(y)][c] = block(y + 1, static_cast<size_t>(C + c));
+    Combine3<IsOr>(tripleRow(y) + C, tripleRow(y + 1) + C, tripleRow(y + 2) + C, rows[static_cast<size_t>(y)], C);
   for (int32_t y = 1; y < H; ++y)
     std::memcpy(rows[static_cast<size_t>(y)] + (W - 1) * C, columnBeforeRight.data() + (y - 1) * C, C);
   std::memcpy(rows[static_cast<size_t>(H - 1)] + C, rowAboveBottom.data(), n - C);

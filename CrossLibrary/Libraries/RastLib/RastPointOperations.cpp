@@ -872,15 +872,28 @@ bool TRastProcessor::Difference_Scanline24(const TPConstBGR24sArray& srcScanLine
   if (!ValidArea(pValidRect, ImageWidth, ImageHeight, a)) return false;
   if (a.x1 < a.x0) return true;
   const TBGR24 other = pDifferenceColor != nullptr ? Manager().TColorToTBGR24(*pDifferenceColor) : TBGR24{};
-  ForEachRowBand(a.y1 - a.y0 + 1, int64_t{3} * (a.x1 - a.x0 + 1), [&](int32_t r0, int32_t r1) {
-    for (int32_t y = a.y0 + r0; y < a.y0 + r1; ++y) {
-      const TBGR24* s = srcScanLines[static_cast<size_t>(y)];
-      TBGR24* d = dstScanLines[static_cast<size_t>(y)];
-      for (int32_t x = a.x0; x <= a.x1; ++x) {
-        if (Within(s[x].B, d[x].B, tolB) && Within(s[x].G, d[x].G, tolG) && Within(s[x].R, d[x].R, tolR))
-          d[x] = cBlackBGR24;
-        else if (pDifferenceColor != nullptr)
-          d[x] = other;
+  const bool recolour = pDifferenceColor != nullptr;
+  ForEachRowBand(a.y1 - a.y0 + 1, int64_t{3} * (a.x1 - a.x0 + 1), [&, a](int32_t r0, int32_t r1) {
+    // Locals, not captures: stores through byte pointers may alias anything, and would
+    // make every captured value reload per pixel.
+    const int32_t x0 = a.x0, x1 = a.x1, y0 = a.y0;
+    const int32_t tb = tolB, tg = tolG, tr = tolR;
+    const TBGR24 mark = other;
+    const bool paint = recolour;
+    for (int32_t y = y0 + r0; y < y0 + r1; ++y) {
+      const uint8_t* s = reinterpret_cast<const uint8_t*>(srcScanLines[static_cast<size_t>(y)]);
+      uint8_t* d = reinterpret_cast<uint8_t*>(dstScanLines[static_cast<size_t>(y)]);
+      // Without branches: random pictures would mispredict about every other pixel.
+      for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t b = d[3 * x], g = d[3 * x + 1], r = d[3 * x + 2];
+        const bool same = (std::abs(s[3 * x] - b) <= tb) & (std::abs(s[3 * x + 1] - g) <= tg) &
+                          (std::abs(s[3 * x + 2] - r) <= tr);
+        const int32_t kb = paint ? mark.B : b, kg = paint ? mark.G : g, kr = paint ? mark.R : r;
+        // All ones to keep, zero to blacken: a select the compiler cannot turn into a jump.
+        const int32_t keep = static_cast<int32_t>(same) - 1;
+        d[3 * x] = static_cast<uint8_t>(kb & keep);
+        d[3 * x + 1] = static_cast<uint8_t>(kg & keep);
+        d[3 * x + 2] = static_cast<uint8_t>(kr & keep);
       }
     }
   });
