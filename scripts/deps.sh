@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
-# Usage: scripts/deps.sh [bench]   (OpenCV and Boost serve the tests and the benchmarks)
+# Usage: scripts/deps.sh [bench|wine]   (OpenCV serves the tests and the benchmarks; wine
+# adds MinGW-w64 and Wine for the Windows cross-build)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev fonts-dejavu-core libopencv-core-dev libopencv-imgproc-dev)
+          libbenchmark-dev libboost-dev libtbb-dev libhwy-dev fonts-dejavu-core libopencv-core-dev
+          libopencv-imgproc-dev)
+if [[ "${1:-}" == wine ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
