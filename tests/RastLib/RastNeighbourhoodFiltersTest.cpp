@@ -356,17 +356,23 @@ TEST(ColorSegment, MoreThan65535Regions) {
   EXPECT_EQ(far, 0);
 }
 
-TEST(ColorSegment, ThreadCountDoesNotChangeTheBytes) {
-  const TPicture24 src = RandomPicture24(120, 90, 12, 8);
-  TPicture24 one = src, all = src;
+// Row bands at one thread and at every core give the same bytes (the picture is large
+// enough for the bands to be split).
+TEST(NeighbourhoodFilters, ThreadCountDoesNotChangeTheBytes) {
+  const TPicture24 src = RandomPicture24(400, 300, 12, 8);
+  const auto run = [&](int32_t threads, int32_t& colours) {
+    SetRastThreadCount(threads);
+    TPicture24 p = src, sharp(src.W, src.H), median(src.W, src.H);
+    F().Filter0_Scanline24(p.Lines, sharp.Lines, p.W, p.H, fmSharpen);
+    P().MeanMedian_Scanline24(p.Lines, median.Lines, p.W, p.H, mmMedian, 2);
+    P().Dilation_Scanline24(sharp.Lines, p.W, p.H);
+    P().Mosaic_Scanline24(median.Lines, p.Lines, p.W, p.H, 3);
+    P().ColorSegment_Scanline24(sharp.Lines, p.W, p.H, 30, 30, 30, csSqrRgbTol, colours);
+    SetRastThreadCount(0);
+    return std::tuple(p.Px, sharp.Px, median.Px);
+  };
   int32_t n1 = 0, n2 = 0;
-  SetRastThreadCount(1);
-  P().ColorSegment_Scanline24(one.Lines, one.W, one.H, 30, 30, 30, csSqrRgbTol, n1);
-  P().Dilation_Scanline24(one.Lines, one.W, one.H);
-  SetRastThreadCount(0);
-  P().ColorSegment_Scanline24(all.Lines, all.W, all.H, 30, 30, 30, csSqrRgbTol, n2);
-  P().Dilation_Scanline24(all.Lines, all.W, all.H);
-  EXPECT_EQ(one, all);
+  EXPECT_TRUE(run(1, n1) == run(0, n2));
   EXPECT_EQ(n1, n2);
 }
 

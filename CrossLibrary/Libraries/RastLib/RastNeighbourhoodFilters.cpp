@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -168,18 +169,20 @@ void Morphology(const std::vector<uint8_t*>& rows, int32_t W, int32_t H) {
   // Horizontal triples of every row (bytes C ... n - C - 1, the columns 1 ... w - 2), and
   // the originals the frame needs.
   const size_t inner = n - 2 * C;
-  std::vector<uint8_t> triples(n * static_cast<size_t>(H));
+  // Left uninitialised: every byte read is written first, and the bands touch their own
+  // pages first, so the page faults are spread over the threads.
+  const std::unique_ptr<uint8_t[]> triples(new uint8_t[n * static_cast<size_t>(H)]);
   ForEachRowBand(H, static_cast<int64_t>(n), [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
       const uint8_t* s = rows[static_cast<size_t>(y)];
-      Combine3<IsOr>(s, s + C, s + 2 * C, triples.data() + n * static_cast<size_t>(y) + C, inner);
+      Combine3<IsOr>(s, s + C, s + 2 * C, triples.get() + n * static_cast<size_t>(y) + C, inner);
     }
   });
   std::vector<uint8_t> rowAboveBottom(rows[static_cast<size_t>(H - 2)], rows[static_cast<size_t>(H - 2)] + n);
   std::vector<uint8_t> columnBeforeRight(static_cast<size_t>(H) * C);
   for (int32_t y = 0; y < H; ++y)
     std::memcpy(columnBeforeRight.data() + y * C, rows[static_cast<size_t>(y)] + (W - 2) * C, C);
-  const auto tripleRow = [&](int32_t y) { return triples.data() + n * static_cast<size_t>(y); };
+  const auto tripleRow = [&](int32_t y) { return triples.get() + n * static_cast<size_t>(y); };
   ForEachRowBand(H - 2, static_cast<int64_t>(n), [&](int32_t b0, int32_t b1) {
     for (int32_t y = 1 + b0; y < 1 + b1; ++y)
       Combine3<IsOr>(tripleRow(y - 1) + C, tripleRow(y) + C, tripleRow(y + 1) + C, rows[static_cast<size_t>(y)] + C,
