@@ -21,6 +21,8 @@ TRastManager& M() { return *TRastManager::Instance(); }
 
 std::tuple<int, int, int> Rgb(const TBGR24& c) { return {c.R, c.G, c.B}; }
 
+constexpr TAlphaColor kMarkColour = 0xFF102030;
+
 // A one-row picture of the given pixels.
 TPicture24 Row(std::initializer_list<TBGR24> px) {
   TPicture24 p(static_cast<int32_t>(px.size()), 1);
@@ -346,6 +348,29 @@ TEST(Difference, WithinToleranceBlack) {
   ASSERT_TRUE(P().Difference01_TBitmap(&a, &b, &n, 0, 0, 1, nullptr, nullptr));
   EXPECT_EQ(PixelAt(n, 1, 1), 0xFF000000u);
   EXPECT_EQ(PixelAt(b, 1, 1), 0xFF102031u);
+}
+
+// Rows long enough for the 16-pixel steps, in a valid rectangle that starts and ends off
+// a step, against the rule pixel by pixel.
+TEST(Difference, EveryPixelByTheRule) {
+  const TPicture24 src = RandomPicture24(53, 6, 40, 8);
+  TPicture24 dst = RandomPicture24(53, 6, 41, 8);
+  for (size_t i = 0; i < dst.Px.size(); i += 2) dst.Px[i] = src.Px[i];
+  const TRect area{3, 1, 50, 5};
+  for (const TAlphaColor* colour : {static_cast<const TAlphaColor*>(nullptr), &kMarkColour}) {
+    TPicture24 d = dst;
+    ASSERT_TRUE(P().Difference_Scanline24(src.Lines, d.Lines, 53, 6, 40, 70, 100, colour, &area));
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 53; ++x) {
+        const TBGR24 a = src.At(x, y), b = dst.At(x, y);
+        TBGR24 expected = b;
+        if (x >= 3 && x <= 50 && y >= 1) {
+          const bool same = std::abs(a.B - b.B) <= 100 && std::abs(a.G - b.G) <= 70 && std::abs(a.R - b.R) <= 40;
+          expected = same ? cBlackBGR24 : colour != nullptr ? TBGR24{0x30, 0x20, 0x10} : b;
+        }
+        ASSERT_EQ(d.At(x, y), expected) << x << "," << y;
+      }
+  }
 }
 
 TEST(SetAverageRGB, MovesTheInteriorAverage) {

@@ -142,6 +142,56 @@ void LogicBytes(const uint8_t* s, uint8_t* d, size_t n, TLogicMode aMethod) {
 
 inline bool Within(uint8_t a, uint8_t b, uint8_t tol) { return std::abs(a - b) <= tol; }
 
+#if defined(__SSE2__)
+// Difference on 16 pixels (48 bytes, three registers) at a time: per byte "within its
+// channel's tolerance", then per pixel the AND of its three bytes, spread back over them.
+// Returns the number of pixels done; the caller finishes the rest.
+int32_t DifferenceBlocks(const uint8_t* s, uint8_t* d, int32_t aPixels, const uint8_t (&tol)[3], bool aPaint,
+                         const TBGR24& aMark) {
+  alignas(16) uint8_t t[48], mark[48], first[48];
+  for (int32_t j = 0; j < 48; ++j) {
+    t[j] = tol[j % 3];
+    mark[j] = j % 3 == 0 ? aMark.B : j % 3 == 1 ? aMark.G : aMark.R;
+    first[j] = j % 3 == 0 ? 0xFF : 0;
+  }
+  __m128i tv[3], mv[3], fv[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    tv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(t + 16 * k));
+    mv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(mark + 16 * k));
+    fv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  int32_t x = 0;
+  for (; x + 16 <= aPixels; x += 16) {
+    __m128i m[3], dv[3];
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x + 16 * k));
+      dv[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 3 * x + 16 * k));
+      const __m128i diff = _mm_or_si128(_mm_subs_epu8(a, dv[k]), _mm_subs_epu8(dv[k], a));
+      m[k] = _mm_cmpeq_epi8(_mm_subs_epu8(diff, tv[k]), zero);
+    }
+    // q[j] = m[j] & m[j + 1] & m[j + 2], kept at each pixel's first byte.
+    __m128i q[3];
+    const __m128i next[3] = {m[1], m[2], zero};
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m128i by1 = _mm_or_si128(_mm_srli_si128(m[k], 1), _mm_slli_si128(next[k], 15));
+      const __m128i by2 = _mm_or_si128(_mm_srli_si128(m[k], 2), _mm_slli_si128(next[k], 14));
+      q[k] = _mm_and_si128(_mm_and_si128(m[k], _mm_and_si128(by1, by2)), fv[k]);
+    }
+    // Spread each pixel's answer over its three bytes.
+    const __m128i prev[3] = {zero, q[0], q[1]};
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m128i up1 = _mm_or_si128(_mm_slli_si128(q[k], 1), _mm_srli_si128(prev[k], 15));
+      const __m128i up2 = _mm_or_si128(_mm_slli_si128(q[k], 2), _mm_srli_si128(prev[k], 14));
+      const __m128i same = _mm_or_si128(q[k], _mm_or_si128(up1, up2));
+      const __m128i keep = aPaint ? mv[k] : dv[k];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 16 * k), _mm_andnot_si128(same, keep));
+    }
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -883,8 +933,13 @@ bool TRastProcessor::Difference_Scanline24(const TPConstBGR24sArray& srcScanLine
     for (int32_t y = y0 + r0; y < y0 + r1; ++y) {
       const uint8_t* s = reinterpret_cast<const uint8_t*>(srcScanLines[static_cast<size_t>(y)]);
       uint8_t* d = reinterpret_cast<uint8_t*>(dstScanLines[static_cast<size_t>(y)]);
+      int32_t x = x0;
+#if defined(__SSE2__)
+      const uint8_t tols[3] = {static_cast<uint8_t>(tb), static_cast<uint8_t>(tg), static_cast<uint8_t>(tr)};
+      x += DifferenceBlocks(s + 3 * x0, d + 3 * x0, x1 - x0 + 1, tols, paint, mark);
+#endif
       // Without branches: random pictures would mispredict about every other pixel.
-      for (int32_t x = x0; x <= x1; ++x) {
+      for (; x <= x1; ++x) {
         const int32_t b = d[3 * x], g = d[3 * x + 1], r = d[3 * x + 2];
         const bool same = (std::abs(s[3 * x] - b) <= tb) & (std::abs(s[3 * x + 1] - g) <= tg) &
                           (std::abs(s[3 * x + 2] - r) <= tr);
