@@ -90,6 +90,11 @@ TEST_F(CurveEditor, SegmentSampleCounts) {
     EXPECT_EQ(B()[5], s);
     EXPECT_EQ(B()[5 + n - 1], e);
   }
+  // A unit outside the five converts nothing: the spacing stays 1 (mil), not undefined.
+  int32_t m = -1;
+  EXPECT_TRUE(Editor().Convert_BzCurveToTConstFPoints({0, 0}, {3, 1}, {6, 1}, {10, 0}, static_cast<TValueUnit>(9), 0,
+                                                      nullptr, btCubic, false, B(), m));
+  EXPECT_EQ(m, 11);
   // In inches the same 1 mil spacing is 0.001.
   int32_t n = -1;
   EXPECT_TRUE(Editor().Convert_BzCurveToTConstFPoints({0, 0}, {0, 0.01}, {0.01, 0.01}, {0.01, 0}, uInch, 0, nullptr,

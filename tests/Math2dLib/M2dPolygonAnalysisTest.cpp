@@ -9,6 +9,7 @@
 #include <numbers>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -279,6 +280,300 @@ TEST(PolygonTransforms, ArrayForms) {
   TDynFPoints m = {{1, 2}, {-3, 4}};
   P().MirrorXPolygon_TDynFPoints(m, 1);
   EXPECT_EQ(m, (TDynFPoints{{1, 2}, {5, 4}}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing, cleaning, reversal and ordering
+
+TEST(PolygonClosing, ArraysAndLists) {
+  TDynFPoints a = kUnitSquare;
+  P().AddFirstToEnd(a);
+  EXPECT_EQ(a, Closed(kUnitSquare));
+  P().AddFirstToEnd(a);  // already closed
+  EXPECT_EQ(a.size(), 5u);
+  P().RemoveFirstFromEnd(a);
+  EXPECT_EQ(a, kUnitSquare);
+  P().RemoveFirstFromEnd(a);  // already open
+  EXPECT_EQ(a.size(), 4u);
+  TDynFPoints one = {{3, 3}};
+  P().RemoveFirstFromEnd(one);  // a single point is not given up
+  EXPECT_EQ(one.size(), 1u);
+
+  // Closing with the same pointer and reopening with disposal must not free slot 0's point.
+  TList list;
+  for (const TFPoint& p : kUnitSquare) list.Add(NewHeapRecord(p));
+  P().AddFirstToEnd_TFPointList(&list, false);
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.Last(), list.First());
+  P().RemoveFirstFromEnd_TFPointList(&list, true);
+  ASSERT_EQ(list.Count(), 4);
+  P().AddFirstToEnd_TFPointList(&list, true);  // a copy this time
+  ASSERT_EQ(list.Count(), 5);
+  EXPECT_NE(list.Last(), list.First());
+  P().RemoveFirstFromEnd_TFPointList(&list, true);  // frees the copy
+  EXPECT_EQ(list.Count(), 4);
+  M().Clear_TFPointList(&list, true);
+}
+
+TEST(PolygonCleaning, DropsRepeats) {
+  TDynFPoints a = {{2, 1}, {0, 5}, {2, 1}, {0, 5 + 1e-11}, {1, 1}, {1, 0}};
+  P().RegularPolygon(a, true);
+  EXPECT_EQ(a, (TDynFPoints{{0, 5}, {1, 0}, {1, 1}, {2, 1}}));
+  TDynFPoints b = {{0, 0}, {0, 0}, {1, 0}, {1, 0}, {1, 0}, {0, 0}};
+  P().RegularPolygon(b, false);
+  EXPECT_EQ(b, (TDynFPoints{{0, 0}, {1, 0}, {0, 0}}));
+
+  // The range form compares each point with its original predecessor.
+  TConstFPoints& buf = *gScratchFPoints;
+  const TFPoint run[] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}};
+  for (int32_t i = 0; i < 6; ++i) buf[50 + i] = run[i];
+  int32_t endID = 55;
+  P().RegularPolygon_TConstFPoints(buf, 50, endID);
+  EXPECT_EQ(endID, 53);
+  EXPECT_EQ(buf[51], (TFPoint{1, 0}));
+  EXPECT_EQ(buf[53], (TFPoint{0, 1}));
+  endID = cConstPointsCapacity;
+  P().RegularPolygon_TConstFPoints(buf, 50, endID);  // past the buffer: refused
+  EXPECT_EQ(endID, cConstPointsCapacity);
+
+  // The list form collapses runs and drops a last slot repeating the first; a pointer that a
+  // kept slot still holds is not freed.
+  TList list;
+  PFPoint shared = NewHeapRecord(TFPoint{0, 0});
+  list.Add(shared);
+  for (const TFPoint p : {TFPoint{1, 0}, TFPoint{1, 0}, TFPoint{1, 0}, TFPoint{1, 1}}) list.Add(NewHeapRecord(p));
+  list.Add(shared);
+  P().RegularPolygon_TPointList(&list, true);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(*static_cast<PFPoint>(list[1]), (TFPoint{1, 0}));
+  EXPECT_EQ(*static_cast<PFPoint>(list[2]), (TFPoint{1, 1}));
+  M().Clear_TFPointList(&list, true);
+}
+
+TEST(PolygonReversal, ClosesAndKeepsTheStart) {
+  TDynFPoints t = {{0, 0}, {1, 0}, {0, 1}};
+  P().ReversePolygon(t);
+  EXPECT_EQ(t, (TDynFPoints{{0, 0}, {0, 1}, {1, 0}, {0, 0}}));
+  TDynFPoints cw = Reversed(kUnitSquare);
+  P().OrientatePolygon(cw, oCCW);
+  double area = 0;
+  EXPECT_EQ(P().GetPolygonOrientation_TDynFPoints(cw, area), oCCW);
+  EXPECT_EQ(cw.front(), cw.back());
+  TDynFPoints ccw = kUnitSquare;
+  P().OrientatePolygon(ccw, oCCW);  // already so: untouched
+  EXPECT_EQ(ccw, kUnitSquare);
+
+  TDynFPoints pts = kUnitSquare;
+  TPointerList list(pts);
+  P().OrientatePolygon_PFPointList0(&list.list, oCW);
+  EXPECT_EQ(list.list.Count(), 4);  // reversed, not closed
+  EXPECT_EQ(list.list[0], &pts[3]);
+  EXPECT_EQ(P().GetPolygonOrientation_PFPointList(&list.list, area), oCW);
+}
+
+TEST(PolygonOrdering, ReSequenceFromTopLeft) {
+  TDynFPoints a = {{0, 0}, {10, 0}, {10, 10}, {0, 10 + 1e-11}};
+  TFRect box;
+  P().ReSequencePolygonFromTopLeft(a, box);
+  EXPECT_EQ(a, (TDynFPoints{{0, 10 + 1e-11}, {0, 0}, {10, 0}, {10, 10}, {0, 10 + 1e-11}}));
+  EXPECT_EQ(box, (TFRect{0, 10 + 1e-11, 10, 0}));
+  TDynFPoints b = {{0, 10}, {0, 0}, {10, 0}};
+  P().ReSequencePolygonFromTopLeft(b, box);  // already starts there: only closed
+  EXPECT_EQ(b, (TDynFPoints{{0, 10}, {0, 0}, {10, 0}, {0, 10}}));
+}
+
+TEST(PolygonOrdering, ByDescendingTopWithFlags) {
+  TDynDynFPoints set = {{{0, 0}, {1, 1}}, {{0, 0}, {0, 5}}, {{0, 0}, {0, 3}}};
+  TDynBooleans holes = {0, 1, 0};
+  P().ReOrderPolygons_DecTopY(set, &holes);
+  EXPECT_EQ(set[0][1].Y, 5);
+  EXPECT_EQ(set[1][1].Y, 3);
+  EXPECT_EQ(set[2][1].Y, 1);
+  EXPECT_EQ(holes, (TDynBooleans{1, 0, 0}));
+  TDynBooleans shortFlags = {1};
+  P().ReOrderPolygons_DecTopY(set, &shortFlags);  // lengths differ: the flags stay
+  EXPECT_EQ(shortFlags, (TDynBooleans{1}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Concave vertices
+
+const TDynFPoints kL = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+
+TEST(PolygonConcave, SingleVertexTests) {
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(P().IsConcavePoint_TDynFPoints(kL, i), i == 3) << i;
+  TDynFPoints cw = Reversed(kL);  // the reflex vertex is index 2 now
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(P().IsConcavePoint_TDynFPoints(cw, i), i == 2) << i;
+  for (int32_t i = 0; i < 6; ++i) (*gScratchFPoints)[200 + i] = kL[static_cast<size_t>(i)];
+  EXPECT_TRUE(P().IsConcavePoint_TConstFPoints(*gScratchFPoints, 200, 205, 203));
+  EXPECT_FALSE(P().IsConcavePoint_TConstFPoints(*gScratchFPoints, 200, 205, 200));
+  EXPECT_FALSE(P().IsConcavePoint_TConstFPoints(*gScratchFPoints, 200, 205, 206));
+  EXPECT_FALSE(P().IsConcavePoint_TDynFPoints(kL, 6));
+  EXPECT_FALSE(P().IsConcavePoint0({0, 0}, {1, 0}, {2, 0}, oCCW));  // collinear
+}
+
+TEST(PolygonConcave, ListsOfAnLAndAStar) {
+  TIntSortList concave;
+  TRotateOrient orient = oCW;
+  TDynFPoints l = Closed(kL);  // the closing copy is passed over
+  ASSERT_TRUE(P().Get_ConcaveConvexPoints1(l, &concave, nullptr, 180, 0, orient));
+  EXPECT_EQ(orient, oCCW);
+  ASSERT_EQ(concave.Count(), 1);
+  const auto* item = static_cast<PIntSortItem>(concave[0]);
+  EXPECT_EQ(item->isInt, 3);
+  EXPECT_EQ(item->pObj, &l[3]);
+  EXPECT_DOUBLE_EQ(item->isFloat1, 90);
+
+  TDynFPoints star = Star(5, 10, 4);
+  ASSERT_TRUE(P().Get_ConcaveConvexPoints1(star, &concave, nullptr, 180, 0, orient));
+  ASSERT_EQ(concave.Count(), 5);
+  for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(static_cast<PIntSortItem>(concave[k])->isInt, 2 * k + 1);
+  // The angle and side-length limits filter them all out.
+  EXPECT_FALSE(P().Get_ConcaveConvexPoints1(star, &concave, nullptr, 90, 0, orient));
+  EXPECT_EQ(concave.Count(), 0);
+  EXPECT_FALSE(P().Get_ConcaveConvexPoints1(star, &concave, nullptr, 180, 100, orient));
+  EXPECT_FALSE(P().Get_ConcaveConvexPoints0(nullptr, &concave, nullptr, 180, 0, orient));
+}
+
+// ---------------------------------------------------------------------------------------
+// Crossing tests
+
+TEST(PolygonCrossing, SegmentAgainstPolygon) {
+  const TLineIntersectionModes any = {lTouch, lIntersection, lOverlap};
+  const TLineIntersectionModes proper = {lIntersection};
+  struct Case {
+    const char* name;
+    double xs, ys, xe, ye;
+    bool anyMode, properOnly;
+  };
+  const Case cases[] = {
+      {"through", -1, 0.5, 2, 0.5, true, true},
+      {"inside", 0.2, 0.2, 0.8, 0.8, false, false},
+      {"outside", 2, 2, 3, 3, false, false},
+      {"ends on the closing edge", -1, 0.5, 0, 0.5, true, false},
+      {"along the bottom", 0.2, 0, 0.6, 0, true, false},
+      {"crosses only the closing edge", -1, 0.5, 0.5, 0.5, true, true},
+  };
+  TDynFPoints pts = kUnitSquare;
+  TPointerList list(pts);
+  for (int32_t i = 0; i < 4; ++i) (*gScratchFPoints)[300 + i] = kUnitSquare[static_cast<size_t>(i)];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(P().IsLineCrossPolygon(c.xs, c.ys, c.xe, c.ye, kUnitSquare, any), c.anyMode);
+    EXPECT_EQ(P().IsLineCrossPolygon(c.xs, c.ys, c.xe, c.ye, Closed(kUnitSquare), any), c.anyMode);
+    EXPECT_EQ(P().IsLineCrossPolygon(c.xs, c.ys, c.xe, c.ye, kUnitSquare, proper), c.properOnly);
+    EXPECT_EQ(P().IsLineCrossPolygon_TConstFPoints(c.xs, c.ys, c.xe, c.ye, *gScratchFPoints, 300, 303, any),
+              c.anyMode);
+    EXPECT_EQ(P().IsLineCrossPolygon_TList(c.xs, c.ys, c.xe, c.ye, &list.list, proper), c.properOnly);
+  }
+  EXPECT_FALSE(P().IsLineCrossPolygon(-1, 0.5, 2, 0.5, {}, any));
+}
+
+TEST(PolygonCrossing, PolygonPairs) {
+  struct Case {
+    const char* name;
+    TDynFPoints b;
+    bool intersects, inside;
+  };
+  const TDynFPoints a = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const Case cases[] = {
+      {"nested", {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, false, true},
+      {"overlapping", {{3, 3}, {6, 3}, {6, 6}, {3, 6}}, true, false},
+      {"disjoint", {{5, 5}, {6, 5}, {6, 6}, {5, 6}}, false, false},
+      {"inside touching the right edge", {{2, 2}, {4, 2}, {4, 3}, {2, 3}}, true, false},  // right border is outside
+      // The box filter is the overlap of the two boxes, which is empty for shapes that only
+      // abut, so abutting squares do not count as intersecting.
+      {"abutting", {{4, 0}, {5, 0}, {5, 4}, {4, 4}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDynFPoints pa = Closed(a), pb = c.b;
+    EXPECT_EQ(P().IsPolygonAIntersectB(pa, pb), c.intersects);
+    EXPECT_EQ(pa, a);  // comes back open
+    EXPECT_EQ(pb, c.b);
+    EXPECT_EQ(P().IsPolygonAInSideB_TDynFPoints(c.b, a), c.inside);
+  }
+  TDynDynFPoints set = {a, cases[0].b, cases[2].b};
+  EXPECT_FALSE(P().IsPolygonsIntersected_TDynDynFPoints(set));
+  set.push_back(cases[1].b);
+  EXPECT_TRUE(P().IsPolygonsIntersected_TDynDynFPoints(set));
+  TDynFPoints pa = a, pb = cases[2].b;
+  const TFRect everywhere{-100, 100, 100, -100};
+  EXPECT_FALSE(P().IsPolygonAIntersectB(pa, pb, &everywhere));
+}
+
+// ---------------------------------------------------------------------------------------
+// Self-intersection
+
+TEST(PolygonSelfIntersection, FigureEightSplitsIntoTwoLoops) {
+  const TDynFPoints eight = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+  int32_t id1 = -1, id2 = -1, id3 = -1, id4 = -1;
+  TFPoint x{};
+  TDynDynFPoints loops = {{{9, 9}}};  // appended to, not cleared
+  ASSERT_TRUE(P().IsPolygonSelfIntersected(eight, &id1, &id2, &id3, &id4, &x, &loops));
+  EXPECT_EQ(std::tuple(id1, id2, id3, id4), std::tuple(0, 1, 2, 3));
+  EXPECT_EQ(x, (TFPoint{1, 1}));
+  ASSERT_EQ(loops.size(), 3u);
+  EXPECT_EQ(loops[1], (TDynFPoints{{0, 2}, {0, 0}, {0, 0}, {1, 1}}));  // the closing slot included
+  EXPECT_EQ(loops[2], (TDynFPoints{{2, 0}, {2, 2}, {1, 1}}));         // the second loop runs backwards
+}
+
+TEST(PolygonSelfIntersection, SeveralLoopsAreAllCrossingFree) {
+  // A zigzag band crossing itself at four points: two triangles and three diamonds.
+  const TDynFPoints band = {{0, 0}, {2, 1}, {4, 0}, {6, 1}, {8, 0}, {8, 1}, {6, 0}, {4, 1}, {2, 0}, {0, 1}};
+  TDynDynFPoints loops;
+  ASSERT_TRUE(P().IsPolygonSelfIntersected(band, nullptr, nullptr, nullptr, nullptr, nullptr, &loops));
+  EXPECT_EQ(loops.size(), 5u);
+  double total = 0;
+  for (const TDynFPoints& loop : loops) {
+    EXPECT_FALSE(P().IsPolygonSelfIntersected(loop));
+    total += P().GetPolygonArea_TDynFPoints(loop);
+  }
+  EXPECT_NEAR(total, 4, 1e-12);
+}
+
+TEST(PolygonSelfIntersection, SimpleShapesAndContainers) {
+  int32_t id1 = 7;
+  TFPoint x{5, 5};
+  EXPECT_FALSE(P().IsPolygonSelfIntersected({{0, 0}, {1, 0}, {0, 1}}, &id1, nullptr, nullptr, nullptr, &x));
+  EXPECT_EQ(id1, 0);
+  EXPECT_EQ(x, (TFPoint{0, 0}));
+  EXPECT_FALSE(P().IsPolygonSelfIntersected(Star(50, 1, 0.5)));
+  EXPECT_FALSE(P().IsPolygonSelfIntersected(Closed(kL)));
+
+  // The range form reports indices relative to its start; the list form reopens a closed list.
+  const TDynFPoints eight = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
+  for (int32_t i = 0; i < 4; ++i) (*gScratchFPoints)[400 + i] = eight[static_cast<size_t>(i)];
+  int32_t id3 = -1;
+  EXPECT_TRUE(P().IsPolygonSelfIntersected_TConstFPoints(*gScratchFPoints, 400, 403, nullptr, nullptr, &id3));
+  EXPECT_EQ(id3, 2);
+  EXPECT_FALSE(P().IsPolygonSelfIntersected_TConstFPoints(*gScratchFPoints, 400, cConstPointsCapacity));
+  TDynFPoints closed = Closed(eight);
+  TPointerList list(closed);
+  EXPECT_TRUE(P().IsPolygonSelfIntersected_TFPointList(&list.list));
+  EXPECT_EQ(list.list.Count(), 4);
+}
+
+// Random polygons: the answer agrees with Boost's is_simple of the closed boundary line
+// (random points make touching and overlapping edges vanishingly rare).
+TEST(PolygonSelfIntersection, AgreesWithBoostOnRandomRings) {
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> u(0, 10);
+  int crossing = 0;
+  for (int t = 0; t < 300; ++t) {
+    const int n = 4 + t % 12;
+    TDynFPoints poly;
+    bg::model::linestring<BPoint> boundary;
+    for (int i = 0; i < n; ++i) {
+      poly.push_back({u(rng), u(rng)});
+      boundary.push_back(BPoint(poly.back().X, poly.back().Y));
+    }
+    boundary.push_back(boundary.front());
+    const bool ours = P().IsPolygonSelfIntersected(poly);
+    crossing += ours;
+    ASSERT_EQ(ours, !bg::is_simple(boundary)) << t;
+  }
+  EXPECT_GT(crossing, 100);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "M2dVectorFitter.h"
 
 namespace {
+
+constexpr double kPi = std::numbers::pi;
 
 TM2dVectorFitter& Fitter() { return *TM2dVectorFitter::Instance(); }
 TM2dManager& M() { return *TM2dManager::Instance(); }
@@ -113,7 +116,7 @@ TEST(VectorFitterLine, NoisyLinesRecoverDirection) {
   std::normal_distribution<double> noise(0, 0.01);
   for (double angleDeg : {5.0, 30.0, 60.0, 89.0, 135.0}) {
     SCOPED_TRACE(angleDeg);
-    const double a = angleDeg * M_PI / 180, ux = std::cos(a), uy = std::sin(a);
+    const double a = angleDeg * kPi / 180, ux = std::cos(a), uy = std::sin(a);
     std::vector<TFPoint> pts;
     for (int i = 0; i < 400; ++i) {
       const double t = i * 0.25;
@@ -321,11 +324,11 @@ TEST(VectorFitterBezier, SampledCurvesFitWithinTolerance) {
   };
   std::vector<TFPoint> arc, wave, circle;
   for (int i = 0; i <= 200; ++i) {
-    const double a = i * M_PI / 200;  // half circle of radius 50
+    const double a = i * kPi / 200;  // half circle of radius 50
     arc.push_back({50 * std::cos(a), 50 * std::sin(a)});
     wave.push_back({i * 0.5, 10 * std::sin(i * 0.05)});
   }
-  for (int i = 0; i < 360; ++i) circle.push_back({30 * std::cos(i * M_PI / 180), 30 * std::sin(i * M_PI / 180)});
+  for (int i = 0; i < 360; ++i) circle.push_back({30 * std::cos(i * kPi / 180), 30 * std::sin(i * kPi / 180)});
   const Case kCases[] = {{"half circle", arc, false, 0.04}, {"sine", wave, false, 0.01}, {"circle", circle, true, 0.04}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

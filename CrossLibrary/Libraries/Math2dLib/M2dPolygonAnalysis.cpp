@@ -487,3 +487,341 @@ bool TM2dPolygonManager::ConvexHull(TDynFPoints& aPtsToPlg) {
   aPtsToPlg = std::move(hull);
   return true;
 }
+
+// ===== Concave vertices =====
+
+bool TM2dPolygonManager::IsConcavePoint0(const TFPoint& sPt, const TFPoint& cPt, const TFPoint& ePt,
+                                         TRotateOrient aPolygonOrient) {
+  double cross = 0;
+  M2d().VectorCrossProduct(sPt.X - cPt.X, sPt.Y - cPt.Y, ePt.X - cPt.X, ePt.Y - cPt.Y, cross);
+  return aPolygonOrient == oCCW ? cross > 0 : cross < 0;
+}
+
+bool TM2dPolygonManager::IsConcavePoint_TDynFPoints(const TDynFPoints& aPolygon, int32_t atID) {
+  const auto n = static_cast<int32_t>(aPolygon.size());
+  if (n < 3 || atID < 0 || atID >= n) return false;
+  double area = 0;
+  const TRotateOrient orient = GetPolygonOrientation_TDynFPoints(aPolygon, area);
+  const auto at = [&](int32_t i) { return aPolygon[static_cast<size_t>(i)]; };
+  return IsConcavePoint0(at(atID == 0 ? n - 1 : atID - 1), at(atID), at(atID == n - 1 ? 0 : atID + 1), orient);
+}
+
+bool TM2dPolygonManager::IsConcavePoint_TConstFPoints(const TConstFPoints& aPolygon, int32_t startID, int32_t endID,
+                                                      int32_t atID) {
+  if (!ValidSpan(startID, endID) || endID - startID < 2 || atID < startID || atID > endID) return false;
+  double area = 0;
+  const TRotateOrient orient = GetPolygonOrientation_TConstFPoints(aPolygon, startID, endID - startID + 1, area);
+  return IsConcavePoint0(aPolygon[atID == startID ? endID : atID - 1], aPolygon[atID],
+                         aPolygon[atID == endID ? startID : atID + 1], orient);
+}
+
+bool TM2dPolygonManager::Get_ConcaveConvexPoints0(TList* aPtPtrLst, TIntSortList* aConcavePtLst,
+                                                  TIntSortList* aConvexPtLst, double aMaxDegree,
+                                                  double aMinConcavePtSideLength, TRotateOrient& aPolygonOrient) {
+  if (aPtPtrLst == nullptr || aPtPtrLst->Count() <= 2 || (aConcavePtLst == nullptr && aConvexPtLst == nullptr))
+    return false;
+  if (!AllSlotsSet(aPtPtrLst)) return false;
+  const TUtyDataManager& data = *TUtyDataManager::Instance();
+  data.Clear_TIntSortList(aConcavePtLst);
+  double area = 0;
+  aPolygonOrient = GetPolygonOrientation_PFPointList(aPtPtrLst, area);
+  const int32_t n = aPtPtrLst->Count();
+  const TM2dQueryer& q = Queryer();
+  for (int32_t k = 0; k < n; ++k) {
+    const TFPoint& cur = PointAt(aPtPtrLst, k);
+    // Neighbours skip points equal to this one, so a closing copy is passed over.
+    int32_t before = k, after = k;
+    for (int32_t step = 1; step < n; ++step) {
+      const int32_t b = (k - step + n) % n;
+      if (!SamePoint(PointAt(aPtPtrLst, b), cur)) {
+        before = b;
+        break;
+      }
+    }
+    for (int32_t step = 1; step < n; ++step) {
+      const int32_t a = (k + step) % n;
+      if (!SamePoint(PointAt(aPtPtrLst, a), cur)) {
+        after = a;
+        break;
+      }
+    }
+    if (before == k || after == k || before == after) break;
+    const TFPoint& prev = PointAt(aPtPtrLst, before);
+    const TFPoint& next = PointAt(aPtPtrLst, after);
+    if (!IsConcavePoint0(prev, cur, next, aPolygonOrient)) continue;
+    double angle = 0;
+    M2d().VectorsAngle_Degree(prev.X - cur.X, prev.Y - cur.Y, next.X - cur.X, next.Y - cur.Y, angle);
+    if (!(std::fabs(angle) < aMaxDegree)) continue;
+    if (aMinConcavePtSideLength > 0 &&
+        !(q.Distance(prev, cur) >= aMinConcavePtSideLength && q.Distance(cur, next) > aMinConcavePtSideLength))
+      continue;
+    if (aConcavePtLst == nullptr) continue;
+    PIntSortItem item = data.Add_TIntSortList(aConcavePtLst, k, aPtPtrLst->Get(k));
+    item->isFloat1 = std::fabs(angle);
+  }
+  if (aConcavePtLst == nullptr) return false;
+  data.IncSort_TIntSortList_isInt(aConcavePtLst);
+  return aConcavePtLst->Count() > 0;
+}
+
+bool TM2dPolygonManager::Get_ConcaveConvexPoints1(TDynFPoints& aPolygon, TIntSortList* aConcavePtLst,
+                                                  TIntSortList* aConvexPtLst, double aMaxDegree,
+                                                  double aMinConcavePtSideLength, TRotateOrient& aPolygonOrient) {
+  if (aPolygon.size() < 3 || aConcavePtLst == nullptr) return false;
+  TList pointers;
+  for (TFPoint& p : aPolygon) pointers.Add(&p);
+  return Get_ConcaveConvexPoints0(&pointers, aConcavePtLst, aConvexPtLst, aMaxDegree, aMinConcavePtSideLength,
+                                  aPolygonOrient);
+}
+
+// ===== Crossing tests =====
+
+namespace {
+
+// The edge a -> b (segment 1) meets the segment in one of the valid modes.
+inline bool EdgeMeets(const TM2dQueryer& q, const TFPoint& a, const TFPoint& b, double xs, double ys, double xe,
+                      double ye, TLineIntersectionModes aValidModes) {
+  double xc = 0, yc = 0;
+  TLineIntersectionMode mode = lNoIntersection;
+  return q.Intersected_Line(a.X, a.Y, b.X, b.Y, xs, ys, xe, ye, xc, yc, &mode) && aValidModes.Contains(mode);
+}
+
+template <class PointOf>
+bool LineCrossesRing(int32_t n, PointOf pointOf, bool aAlwaysClose, double xs, double ys, double xe, double ye,
+                     TLineIntersectionModes aValidModes) {
+  const TM2dQueryer& q = Queryer();
+  for (int32_t k = 0; k + 1 < n; ++k)
+    if (EdgeMeets(q, pointOf(k), pointOf(k + 1), xs, ys, xe, ye, aValidModes)) return true;
+  if (n >= 2 && (aAlwaysClose || !SamePoint(pointOf(n - 1), pointOf(0))))
+    return EdgeMeets(q, pointOf(n - 1), pointOf(0), xs, ys, xe, ye, aValidModes);
+  return false;
+}
+
+}  // namespace
+
+bool TM2dPolygonManager::IsLineCrossPolygon(double xs, double ys, double xe, double ye, const TDynFPoints& polygon,
+                                            TLineIntersectionModes aValidModes) const {
+  if (polygon.empty()) return false;
+  const TFPoint* p = polygon.data();
+  return LineCrossesRing(static_cast<int32_t>(polygon.size()), [p](int32_t i) { return p[i]; }, false, xs, ys, xe,
+                         ye, aValidModes);
+}
+
+// The closing edge back to stID is always tested; for a closed range it is degenerate and
+// meets nothing.
+bool TM2dPolygonManager::IsLineCrossPolygon_TConstFPoints(double xs, double ys, double xe, double ye,
+                                                          const TConstFPoints& polygon, int32_t stID, int32_t eID,
+                                                          TLineIntersectionModes aValidModes) const {
+  if (!ValidSpan(stID, eID) || eID - stID < 2) return false;
+  const TFPoint* p = &polygon[stID];
+  return LineCrossesRing(eID - stID + 1, [p](int32_t i) { return p[i]; }, true, xs, ys, xe, ye, aValidModes);
+}
+
+bool TM2dPolygonManager::IsLineCrossPolygon_TList(double xs, double ys, double xe, double ye, const TList* polygon,
+                                                  TLineIntersectionModes aValidModes) const {
+  if (polygon == nullptr || polygon->Count() < 2 || !AllSlotsSet(polygon)) return false;
+  return LineCrossesRing(polygon->Count(), [polygon](int32_t i) { return PointAt(polygon, i); }, false, xs, ys, xe,
+                         ye, aValidModes);
+}
+
+bool TM2dPolygonManager::IsPolygonAInSideB_TDynFPoints(const TDynFPoints& plgA, const TDynFPoints& plgB) const {
+  for (const TFPoint& p : plgA)
+    if (!IsPtInPolygon(p, plgB)) return false;
+  return true;
+}
+
+bool TM2dPolygonManager::IsPolygonAIntersectB(TDynFPoints& A, TDynFPoints& B, const TFRect* pAndMinMax) {
+  if (A.empty() || B.empty()) return false;
+  AddFirstToEnd(A);
+  AddFirstToEnd(B);
+  // Both come back open on every exit.
+  struct TReopen {
+    TM2dPolygonManager& m;
+    TDynFPoints& a;
+    TDynFPoints& b;
+    ~TReopen() { m.RemoveFirstFromEnd(a), m.RemoveFirstFromEnd(b); }
+  } reopen{*this, A, B};
+
+  const TM2dQueryer& q = Queryer();
+  TFRect filter;
+  if (pAndMinMax != nullptr) {
+    filter = *pAndMinMax;
+  } else {
+    TFRect boxA, boxB;
+    q.GetMinMax_TDynFPoints1(A, boxA);
+    q.GetMinMax_TDynFPoints1(B, boxB);
+    if (!q.Get_AndTFRect(boxA, boxB, filter)) return false;
+  }
+  const auto outside = [&filter](const TFPoint& a, const TFPoint& b) {
+    return (a.X < filter.Left && b.X < filter.Left) || (a.X > filter.Right && b.X > filter.Right) ||
+           (a.Y < filter.Bottom && b.Y < filter.Bottom) || (a.Y > filter.Top && b.Y > filter.Top);
+  };
+  std::vector<size_t> edgesB;
+  for (size_t k = 0; k + 1 < B.size(); ++k)
+    if (!outside(B[k], B[k + 1])) edgesB.push_back(k);
+  for (size_t i = 0; i + 1 < A.size(); ++i) {
+    const TFPoint& a1 = A[i];
+    const TFPoint& a2 = A[i + 1];
+    if (outside(a1, a2)) continue;
+    for (size_t k : edgesB) {
+      double xc = 0, yc = 0;
+      if (q.Intersected_Line(a1.X, a1.Y, a2.X, a2.Y, B[k].X, B[k].Y, B[k + 1].X, B[k + 1].Y, xc, yc)) return true;
+    }
+  }
+  return false;
+}
+
+bool TM2dPolygonManager::IsPolygonsIntersected_TDynDynFPoints(TDynDynFPoints& allPolygons) {
+  for (size_t i = 0; i < allPolygons.size(); ++i)
+    for (size_t j = i + 1; j < allPolygons.size(); ++j)
+      if (IsPolygonAIntersectB(allPolygons[i], allPolygons[j])) return true;
+  return false;
+}
+
+// ===== Self-intersection =====
+
+namespace {
+
+// The first proper crossing of two non-adjacent edges of a closed ring (slots 0 .. e, e edges),
+// in the order i ascending, then j descending. Pairs whose boxes are apart are skipped: two
+// segments with disjoint boxes share no point. Each box is widened by what the segment test's
+// 1e-10 tolerances can reach beyond it (the reach of a tolerance in X along a steep edge is
+// its slope times 1e-10, and likewise in Y), so no crossing the test reports is skipped.
+struct TRingCrossing {
+  int32_t i = 0, j = 0;
+  TFPoint x{0, 0};
+};
+
+bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) {
+  const auto e = static_cast<int32_t>(ring.size()) - 1;
+  if (e <= 3) return false;
+  std::vector<double> lox(static_cast<size_t>(e)), hix(lox.size()), loy(lox.size()), hiy(lox.size());
+  for (int32_t k = 0; k < e; ++k) {
+    const TFPoint& a = ring[static_cast<size_t>(k)];
+    const TFPoint& b = ring[static_cast<size_t>(k) + 1];
+    const double w = std::fabs(b.X - a.X), h = std::fabs(b.Y - a.Y);
+    const double scale = std::max({std::fabs(a.X), std::fabs(a.Y), std::fabs(b.X), std::fabs(b.Y)});
+    const double base = 2 * cFloatEqualEps + 1e-12 * scale;
+    const double mx = base + std::min(w, h > 0 ? cFloatEqualEps * w / h : w);
+    const double my = base + std::min(h, w > 0 ? cFloatEqualEps * h / w : h);
+    const size_t s = static_cast<size_t>(k);
+    lox[s] = std::min(a.X, b.X) - mx, hix[s] = std::max(a.X, b.X) + mx;
+    loy[s] = std::min(a.Y, b.Y) - my, hiy[s] = std::max(a.Y, b.Y) + my;
+  }
+  const TM2dQueryer& q = Queryer();
+  for (int32_t i = 0; i <= e - 3; ++i) {
+    const size_t si = static_cast<size_t>(i);
+    const double ilx = lox[si], ihx = hix[si], ily = loy[si], ihy = hiy[si];
+    const TFPoint& p1 = ring[si];
+    const TFPoint& p2 = ring[si + 1];
+    for (int32_t j = e - 1; j >= i + 2; --j) {
+      const size_t sj = static_cast<size_t>(j);
+      if (lox[sj] > ihx || hix[sj] < ilx || loy[sj] > ihy || hiy[sj] < ily) continue;
+      if (i == 0 && j == e - 1) continue;  // they share the closing point
+      const TFPoint& p3 = ring[sj];
+      const TFPoint& p4 = ring[sj + 1];
+      double xc = 0, yc = 0;
+      TLineIntersectionMode mode = lNoIntersection;
+      if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) &&
+          mode == lIntersection) {
+        aFound = {i, j, {xc, yc}};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TDynFPoints ClosedRing(TDynFPoints aPoints) {
+  if (!aPoints.empty() && !SamePoint(aPoints.front(), aPoints.back())) aPoints.push_back(aPoints.front());
+  return aPoints;
+}
+
+// Cuts the closed ring at a crossing into its two loops (the second one reversed).
+void SplitAtCrossing(const TDynFPoints& ring, const TRingCrossing& c, TDynFPoints& aLoop1, TDynFPoints& aLoop2) {
+  const auto i = static_cast<size_t>(c.i), j = static_cast<size_t>(c.j);
+  aLoop1.assign(ring.begin() + static_cast<ptrdiff_t>(j) + 1, ring.end());
+  aLoop1.insert(aLoop1.end(), ring.begin(), ring.begin() + static_cast<ptrdiff_t>(i) + 1);
+  aLoop1.push_back(c.x);
+  aLoop2.clear();
+  for (size_t k = j; k > i; --k) aLoop2.push_back(ring[k]);
+  aLoop2.push_back(c.x);
+}
+
+// Splits the ring's loops until none crosses itself and appends those of more than 2 points,
+// loop 1 (with everything split from it) before loop 2.
+void AppendCrossingFreeLoops(const TDynFPoints& ring, const TRingCrossing& first, TDynDynFPoints& aLoops) {
+  std::vector<TDynFPoints> pending;
+  TDynFPoints l1, l2;
+  SplitAtCrossing(ring, first, l1, l2);
+  pending.push_back(std::move(l2));
+  pending.push_back(std::move(l1));
+  while (!pending.empty()) {
+    TDynFPoints loop = std::move(pending.back());
+    pending.pop_back();
+    TRingCrossing c;
+    const TDynFPoints closed = ClosedRing(loop);
+    if (loop.size() >= 4 && FindSelfCrossing(closed, c)) {
+      SplitAtCrossing(closed, c, l1, l2);
+      pending.push_back(std::move(l2));
+      pending.push_back(std::move(l1));
+    } else if (loop.size() > 2) {
+      aLoops.push_back(std::move(loop));
+    }
+  }
+}
+
+}  // namespace
+
+bool TM2dPolygonManager::IsPolygonSelfIntersected_TFPointList(TFPointList* polygon, int32_t* pId1, int32_t* pId2,
+                                                              int32_t* pId3, int32_t* pId4, TFPoint* pIntersectPt,
+                                                              TDynDynFPoints* pSplitPolygons) {
+  // No crossing: every output 0 and (0, 0).
+  const auto report = [&](int32_t i1, int32_t i2, int32_t i3, int32_t i4, const TFPoint& x) {
+    if (pId1 != nullptr) *pId1 = i1;
+    if (pId2 != nullptr) *pId2 = i2;
+    if (pId3 != nullptr) *pId3 = i3;
+    if (pId4 != nullptr) *pId4 = i4;
+    if (pIntersectPt != nullptr) *pIntersectPt = x;
+  };
+  report(0, 0, 0, 0, TFPoint{0, 0});
+  if (polygon == nullptr || polygon->Count() < 4 || !AllSlotsSet(polygon)) return false;
+
+  TDynFPoints ring;
+  ring.reserve(static_cast<size_t>(polygon->Count()) + 1);
+  for (int32_t k = 0; k < polygon->Count(); ++k) ring.push_back(PointAt(polygon, k));
+  const bool cameClosed = SamePoint(ring.front(), ring.back());
+  if (!cameClosed) ring.push_back(ring.front());
+  // The list is measured as a closed ring and comes back open: a closed list loses its last
+  // slot, which is not freed (the list may hold the first pointer there, or own a copy the
+  // caller must free).
+  if (cameClosed) polygon->Delete(polygon->Count() - 1);
+
+  TRingCrossing c;
+  if (!FindSelfCrossing(ring, c)) return false;
+  report(c.i, c.i + 1, c.j, c.j + 1, c.x);
+  if (pSplitPolygons != nullptr) AppendCrossingFreeLoops(ring, c, *pSplitPolygons);
+  return true;
+}
+
+bool TM2dPolygonManager::IsPolygonSelfIntersected(const TDynFPoints& polygon, int32_t* pId1, int32_t* pId2,
+                                                  int32_t* pId3, int32_t* pId4, TFPoint* pIntersectPt,
+                                                  TDynDynFPoints* pSplitPolygons) {
+  if (polygon.size() < 4) {
+    TList none;
+    return IsPolygonSelfIntersected_TFPointList(&none, pId1, pId2, pId3, pId4, pIntersectPt, pSplitPolygons);
+  }
+  TList pointers;
+  for (const TFPoint& p : polygon) pointers.Add(const_cast<TFPoint*>(&p));  // only read
+  return IsPolygonSelfIntersected_TFPointList(&pointers, pId1, pId2, pId3, pId4, pIntersectPt, pSplitPolygons);
+}
+
+bool TM2dPolygonManager::IsPolygonSelfIntersected_TConstFPoints(const TConstFPoints& polygon, int32_t startID,
+                                                                int32_t endID, int32_t* pId1, int32_t* pId2,
+                                                                int32_t* pId3, int32_t* pId4, TFPoint* pIntersectPt,
+                                                                TDynDynFPoints* pSplitPolygons) {
+  TList pointers;
+  if (ValidSpan(startID, endID) && endID - startID >= 2)
+    for (int32_t k = startID; k <= endID; ++k) pointers.Add(const_cast<TFPoint*>(&polygon[k]));  // only read
+  return IsPolygonSelfIntersected_TFPointList(&pointers, pId1, pId2, pId3, pId4, pIntersectPt, pSplitPolygons);
+}

@@ -1,7 +1,10 @@
 // Polygon merging: holes cut into their outlines as keyholes, whole sets merged that way, and
 // polygons bucketed into the cells of a square grid.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "M2dManager.h"
@@ -137,4 +140,117 @@ bool TM2dPolygonManager::MergeOutInnPolygon(TDynFPoints& OutPolygon, TDynFPoints
   const size_t resume = static_cast<size_t>(edge) + (SamePoint(foot, c[static_cast<size_t>(edge) + 1]) ? 2 : 1);
   if (resume < c.size()) merged.insert(merged.end(), c.begin() + static_cast<ptrdiff_t>(resume), c.end());
   return finish(true);
+}
+
+// ===== Merging sets =====
+
+void TM2dPolygonManager::MergePolygons(TDynDynFPoints& aPolygons, int32_t aHostID, TDynDynFPoints& newPolygons) {
+  // The progress display is reset on every exit, errors included.
+  struct TProgressReset {
+    const TRunningProgressProc& progress;
+    ~TProgressReset() {
+      if (progress) progress(std::string(), 0, nullptr);
+    }
+  } reset{OnRunningProgress};
+
+  TDynDynFPoints result;  // built aside: newPolygons may be aPolygons
+  if (aPolygons.size() <= 1) {
+    result = aPolygons;
+    newPolygons = std::move(result);
+    return;
+  }
+  (void)aHostID;  // accepted; nothing selects by it
+  const auto last = static_cast<int32_t>(aPolygons.size()) - 1;
+
+  ReOrderPolygons_DecTopY(aPolygons);
+  std::vector<uint8_t> merged(aPolygons.size(), 0);
+  TDynFPoints joined;
+  for (int32_t i = 0; i < last; ++i) {
+    const auto si = static_cast<size_t>(i);
+    if (merged[si]) continue;
+    TDynFPoints w = aPolygons[si];
+    if (i % 50 == 1 && OnRunningProgress)
+      OnRunningProgress(gPolygonMergeCaption,
+                        static_cast<uint8_t>(Round(static_cast<double>(i) / last * 100)), nullptr);
+    for (size_t j = si + 1; j < aPolygons.size(); ++j) {
+      if (merged[j]) continue;
+      if (MergeOutInnPolygon(w, aPolygons[j], joined)) {
+        merged[si] = merged[j] = 1;
+        std::swap(w, joined);
+      }
+    }
+    merged[si] = 1;
+    result.push_back(std::move(w));
+  }
+  if (!merged[static_cast<size_t>(last)]) result.push_back(aPolygons[static_cast<size_t>(last)]);
+  newPolygons = std::move(result);
+}
+
+// ===== Grid grouping =====
+
+// The cells are laid from (aMinX, aMinY), so that round(extent / grdW) + 1 of them cover every
+// box; laid from the origin they would miss every polygon away from it.
+bool TM2dPolygonManager::GroupPolygons_Grid(const TDynDynFPoints& allPolygons, double grdW, double& aMinX,
+                                            double& aMinY, double& aMaxX, double& aMaxY, TDynDynGrids& aGridGroup) {
+  aMinX = aMinY = aMaxX = aMaxY = 0;
+  TM2dManager& m = M2d();
+  m.Release_TDynDynGrids(aGridGroup);
+  if (allPolygons.empty() || !(grdW > 0)) return false;
+
+  const TM2dQueryer& q = Queryer();
+  double minX = 2147483647.0, minY = 2147483647.0, maxX = -2147483648.0, maxY = -2147483648.0;
+  // Polygons of zero width or height have no box and go into no cell.
+  std::vector<TFRect> boxes(allPolygons.size());
+  std::vector<uint8_t> hasBox(allPolygons.size(), 0);
+  for (size_t k = 0; k < allPolygons.size(); ++k) {
+    TFRect box;
+    q.GetMinMax_TDynFPoints1(allPolygons[k], box);
+    if (box.Right - box.Left > 0 && box.Top - box.Bottom > 0) {
+      boxes[k] = box;
+      hasBox[k] = 1;
+      minX = std::min(minX, box.Left), minY = std::min(minY, box.Bottom);
+      maxX = std::max(maxX, box.Right), maxY = std::max(maxY, box.Top);
+    }
+  }
+  if (minX > maxX || minY > maxY) return false;
+
+  int64_t nX = 1, nY = 1;
+  if (allPolygons.size() > 1) {
+    nX = static_cast<int64_t>(Round(std::fabs(maxX - minX) / grdW)) + 1;
+    nY = static_cast<int64_t>(Round(std::fabs(maxY - minY) / grdW)) + 1;
+  }
+  if (nX * nY > cMaxGridCells) return false;
+  aMinX = minX, aMinY = minY, aMaxX = maxX, aMaxY = maxY;
+  m.Create_TDynDynGrids(aGridGroup, grdW, static_cast<int32_t>(nX), static_cast<int32_t>(nY));
+
+  const auto cellRect = [&](int64_t row, int64_t col) {
+    TFRect r;
+    r.Left = minX + static_cast<double>(col) * grdW;
+    r.Right = minX + static_cast<double>(col + 1) * grdW;
+    r.Bottom = minY + static_cast<double>(row) * grdW;
+    r.Top = minY + static_cast<double>(row + 1) * grdW;
+    return r;
+  };
+  // Polygon by polygon over the cells its box can reach (one cell of slack each way, then
+  // the exact closed test against each cell as computed), so every cell lists its polygons
+  // in polygon order.
+  const auto clampIndex = [](double v, int64_t n) {
+    if (!(v > 0)) return int64_t{0};
+    return v >= static_cast<double>(n - 1) ? n - 1 : static_cast<int64_t>(v);
+  };
+  for (size_t k = 0; k < allPolygons.size(); ++k) {
+    if (!hasBox[k]) continue;
+    const TFRect& box = boxes[k];
+    const int64_t c0 = std::max<int64_t>(clampIndex((box.Left - minX) / grdW, nX) - 1, 0);
+    const int64_t c1 = std::min<int64_t>(clampIndex((box.Right - minX) / grdW, nX) + 1, nX - 1);
+    const int64_t r0 = std::max<int64_t>(clampIndex((box.Bottom - minY) / grdW, nY) - 1, 0);
+    const int64_t r1 = std::min<int64_t>(clampIndex((box.Top - minY) / grdW, nY) + 1, nY - 1);
+    for (int64_t row = r0; row <= r1; ++row)
+      for (int64_t col = c0; col <= c1; ++col) {
+        if (!q.IntersectedOrInSide_TFRect(cellRect(row, col), box)) continue;
+        TGrid& cell = aGridGroup[static_cast<size_t>(row)][static_cast<size_t>(col)];
+        cell.grdObjList->Add(NewHeapRecord(TPolygonGridItem{box, &allPolygons[k]}));
+      }
+  }
+  return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -274,13 +275,21 @@ void TM2dVectorFitter::FitLine(PVecPoint aPixelHead, PVecPoint aPixelTail, doubl
   const double mx = sumX / double(n), my = sumY / double(n);
   aPixelNum = static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
 
-  // Pass 2: centred moments, streamed over the chain (no scratch copy, no length limit).
+  // Pass 2: centred moments. The points are copied on the way into an array of the now
+  // known length (not the shared scratch buffer, so any length works), and the later
+  // passes read the array instead of walking the chain again.
+  const std::unique_ptr<TFPoint[]> pts(new TFPoint[size_t(n)]);
   double sxy = 0, s = 0;
+  int64_t k = 0;
   for (PVecPoint p = aPixelHead; p != nullptr; p = p->next) {
-    const double x = p->XY.X - mx, y = p->XY.Y - my;
+    const TFPoint q = p->XY;
+    pts[size_t(k++)] = q;
+    const double x = q.X - mx, y = q.Y - my;
     sxy += x * y;
     s += x * x - y * y;
   }
+  const TFPoint* const first = pts.get();
+  const TFPoint* const last = first + n;
 
   if (IsEqual(sxy, 0)) {
     if (maxX - minX + 1 >= maxY - minY + 1) {
@@ -302,8 +311,8 @@ void TM2dVectorFitter::FitLine(PVecPoint aPixelHead, PVecPoint aPixelTail, doubl
     const double len = std::sqrt(1 + m * m);
     const double vx = 1 / len, vy = m / len;
     double tMin = INFINITY, tMax = -INFINITY;
-    for (PVecPoint p = aPixelHead; p != nullptr; p = p->next) {
-      const double t = (p->XY.X - mx) * vx + (p->XY.Y - my) * vy;
+    for (const TFPoint* q = first; q != last; ++q) {
+      const double t = (q->X - mx) * vx + (q->Y - my) * vy;
       tMin = std::min(tMin, t), tMax = std::max(tMax, t);
     }
     lineSXY = {mx + vx * tMin, my + vy * tMin};
@@ -312,7 +321,7 @@ void TM2dVectorFitter::FitLine(PVecPoint aPixelHead, PVecPoint aPixelTail, doubl
 
   if (PAverageError != nullptr) {
     double sum = 0;
-    for (PVecPoint p = aPixelHead; p != nullptr; p = p->next) sum += std::fabs(A * p->XY.X + B * p->XY.Y + C);
+    for (const TFPoint* q = first; q != last; ++q) sum += std::fabs(A * q->X + B * q->Y + C);
     *PAverageError = sum / double(n);
   }
 }
