@@ -1,10 +1,12 @@
 #include "RastLibrary.h"
 
 #include "RastCanvasPainter.h"
+#include "RastFilter.h"
 #include "RastManager.h"
 #include "RastPainter.h"
 #include "RastProcessor.h"
 #include "RastQueryer.h"
+#include "RastSFXer.h"
 #include "RastTransformer.h"
 #include "RastViewControler.h"
 
@@ -20,6 +22,8 @@ void InitializeRastLib() {
   TRastViewControler::Create();
   TRastPainter::Create();
   TRastProcessor::Create();
+  TRastSFXer::Create();
+  TRastFilter::Create();
   TRastTransformer::Create();
   TRastCanvasPainter::Create();
 }
@@ -28,6 +32,8 @@ void FinalizeRastLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
   TRastCanvasPainter::Free();
   TRastTransformer::Free();
+  TRastFilter::Free();
+  TRastSFXer::Free();
   TRastProcessor::Free();
   TRastPainter::Free();
   TRastViewControler::Free();
