@@ -127,7 +127,7 @@ void FillRing(TList& aList, const TList& aSource, bool aClosed) {
 }
 
 void ClearOwnedPoints(TFPointList* aList) {
-  if (aList != nullptr) M2d().Clear_TFPointList(aList, !aList->HoldsBorrowedItems());
+  if (aList != nullptr) M2d().Clear_TFPointList(aList, true);  // frees owned points only
 }
 
 }  // namespace
