@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
-# Usage: scripts/deps.sh [bench|wine|fuzz]   (OpenCV and Boost serve the tests' reference
+# Usage: scripts/deps.sh [bench|wine|fuzz|docs]   (OpenCV and Boost serve the tests' reference
 # comparisons and the benchmarks; bench adds Clipper for the benchmarks; wine adds MinGW-w64
 # and Wine for the Windows cross-build; fuzz adds clang and its libFuzzer and sanitizer
-# runtimes for scripts/fuzz.sh)
+# runtimes for scripts/fuzz.sh; docs adds doxygen for scripts/docs.sh)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
@@ -14,6 +14,9 @@ if [[ "${1:-}" == bench ]]; then
 fi
 if [[ "${1:-}" == fuzz ]]; then
   packages+=(clang libclang-rt-dev)
+fi
+if [[ "${1:-}" == docs ]]; then
+  packages+=(doxygen)
 fi
 if [[ "${1:-}" == wine ]]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

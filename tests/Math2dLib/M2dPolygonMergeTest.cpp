@@ -10,6 +10,7 @@
 
 #include "M2dManager.h"
 #include "M2dPolygonManager.h"
+#include "SvgOnFailure.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ TEST(PolygonMergeSet, OutlineHoleAndSeparateSquare) {
   TGapScope gap(0);
   TDynDynFPoints set = {Square(20, 0, 3), Square(4, 4, 2), Square(0, 0, 10)};
   TDynDynFPoints merged;
+  TSvgOnFailure svg;
+  svg.Polygons("input", set);
   P().MergePolygons(set, 0, merged);
+  svg.Polygons("merged", merged);
   ASSERT_EQ(merged.size(), 2u);
   // Sorted by descending top: the outline first, then the square.
   ExpectPointsNear(merged[0], kKeyhole);

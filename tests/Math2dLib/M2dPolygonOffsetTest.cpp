@@ -14,6 +14,7 @@
 #include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
+#include "SvgOnFailure.h"
 #include "UtyDataManager.h"
 
 namespace {
@@ -140,6 +141,8 @@ TEST(PolygonOffset, AreasOfGrownAndShrunkPolygons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TDynFPoints out = Grow(c.polygon, c.dist);
+    TSvgOnFailure svg(c.name);
+    svg.Polygon("input", c.polygon).Polygon("offset", out);
     EXPECT_NEAR(Area(out), c.area, c.tol);
   }
 }

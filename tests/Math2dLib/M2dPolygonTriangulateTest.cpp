@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "M2dPolygonManager.h"
+#include "SvgOnFailure.h"
 
 namespace {
 
@@ -53,7 +54,10 @@ void ExpectTriangulates(const TDynFPoints& aPolygon, const char* aName) {
   auto buf = std::make_unique<TConstFPoints>();
   for (size_t i = 0; i < aPolygon.size(); ++i) (*buf)[static_cast<int32_t>(i)] = aPolygon[i];
   TDynDynFPoints tris;
+  TSvgOnFailure svg(aName);
+  svg.Polygon("polygon", aPolygon);
   ASSERT_TRUE(Pm().PolygonToTriangles(*buf, 0, static_cast<int32_t>(aPolygon.size()) - 1, tris));
+  svg.Polygons("triangles", tris);
   double sum = 0;
   std::set<std::pair<double, double>> used;
   for (const TDynFPoints& t : tris) {
