@@ -14,10 +14,12 @@
 // One geometry read from WKT. A polygon holds its outline first, then its holes, each ring
 // as written (closed in WKT); a polyline and a point set hold one run of points.
 struct TGeomShape {
+  // What the rings are: polygon rings, one polyline, one set of points.
   enum class TKind { Polygon, Polyline, Points };
-  TKind Kind = TKind::Polygon;
-  TDynDynFPoints Rings;
+  TKind Kind = TKind::Polygon;  // how Rings is read
+  TDynDynFPoints Rings;         // outline then holes; or the one run of points
 };
+// Geometries in input order.
 using TGeomShapes = std::vector<TGeomShape>;
 
 // Reads every geometry of aText into aShapes (cleared first). Geometries are
@@ -34,17 +36,17 @@ std::string GeomShapeToWkt(const TGeomShape& aShape);
 
 // What an operation produced: shapes (written as WKT), or text lines (measures).
 struct TGeomResult {
-  TGeomShapes Shapes;
-  std::vector<std::string> Lines;
+  TGeomShapes Shapes;              // written one WKT geometry per line
+  std::vector<std::string> Lines;  // written before the shapes, as they are
   // Extra lines drawn in the picture only (the facing points of a clearance).
   TGeomShapes Marks;
 };
 
 // The operations by name, with whether each takes a number argument.
 struct TGeomOperation {
-  const char* Name;
-  bool TakesNumber;
-  const char* Summary;
+  const char* Name;     // as given on the command line
+  bool TakesNumber;     // offset DIST, simplify TOL
+  const char* Summary;  // one line for the usage text
 };
 // Every operation the command knows, in the order the usage lists them.
 const std::vector<TGeomOperation>& GeomOperations();

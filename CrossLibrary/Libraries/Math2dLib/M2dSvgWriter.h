@@ -19,11 +19,12 @@
 
 // How a layer draws: 0xAARRGGBB colours, an alpha of 0 draws no stroke or no fill.
 struct TSvgLayerStyle {
-  TAlphaColor Stroke = 0xFF1F5FBF;
-  TAlphaColor Fill = 0x401F5FBF;
-  double StrokeWidthPx = 1.5;
+  TAlphaColor Stroke = 0xFF1F5FBF;  // outlines, polylines, point marks and label text
+  TAlphaColor Fill = 0x401F5FBF;    // inside polygons (never polylines)
+  double StrokeWidthPx = 1.5;       // in pixels of the picture
 };
 
+// A picture being put together: layers of items, written out whole by ToString or WriteFile.
 class TM2dSvgWriter {
 public:
   // aWidthPx: the picture's width in pixels (at least 16); its height follows the view box.
