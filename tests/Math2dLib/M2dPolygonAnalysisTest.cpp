@@ -6,6 +6,7 @@
 #include <boost/geometry.hpp>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -206,6 +207,44 @@ TEST(PolygonPointInside, DegenerateContainers) {
   TPointerList list(square);
   list.list.Put(2, nullptr);
   EXPECT_FALSE(P().IsPtInPolygon_TList(pt, &list.list));
+}
+
+// The crossing-number rule exactly as stated, edge by edge with the division, to pin the
+// blocked and short-cut scan of the array forms to it bit for bit.
+bool LiteralCrossingRule(const TFPoint& pt, const TDynFPoints& poly) {
+  bool inside = false;
+  size_t j = poly.size() - 1;
+  for (size_t i = 0; i < poly.size(); j = i++) {
+    const TFPoint &pi = poly[i], &pj = poly[j];
+    if ((pi.Y <= pt.Y && pt.Y < pj.Y) || (pj.Y <= pt.Y && pt.Y < pi.Y))
+      if (pi.X + (pj.X - pi.X) * (pt.Y - pi.Y) / (pj.Y - pi.Y) > pt.X) inside = !inside;
+  }
+  return inside;
+}
+
+TEST(PolygonPointInside, ArrayScanEqualsTheLiteralRule) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double scale : {1e-9, 1.0, 1e7, 1e300}) {
+    for (int t = 0; t < 40; ++t) {
+      TDynFPoints poly;
+      const int n = 3 + t * 3;
+      for (int i = 0; i < n; ++i) poly.push_back({scale * u(rng), scale * u(rng)});
+      if (t % 10 == 9) poly[static_cast<size_t>(n / 2)].Y = nan;
+      for (int q = 0; q < 200; ++q) {
+        // Queries on vertex coordinates and on edge points as well as random ones.
+        const TFPoint& v = poly[static_cast<size_t>(q) % poly.size()];
+        const TFPoint& w = poly[(static_cast<size_t>(q) + 1) % poly.size()];
+        TFPoint pt{scale * u(rng), scale * u(rng)};
+        if (pick(rng) < 3) pt.Y = v.Y;
+        if (pick(rng) < 3) pt = {(v.X + w.X) / 2, (v.Y + w.Y) / 2};
+        if (pick(rng) < 2) pt.X = v.X;
+        ASSERT_EQ(P().IsPtInPolygon(pt, poly), LiteralCrossingRule(pt, poly)) << scale << " " << t << " " << q;
+      }
+    }
+  }
 }
 
 TEST(PolygonPointInside, ConcaveStarMatchesBoostOffTheBoundary) {

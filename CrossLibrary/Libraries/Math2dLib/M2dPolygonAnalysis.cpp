@@ -53,20 +53,57 @@ double ShoelaceSum(int32_t n, PointOf pointOf) {
 
 inline TRotateOrient OrientOfSum(double s) { return s < 0 ? oCW : oCCW; }
 
-// Crossing-number parity of (x, y) against the ring of n points, the first edge running from
-// the last point to the first. An edge counts when its Y span holds y half-open and its X at
+// One edge (pi, pj) of the crossing-number rule: its Y span holds y half-open and its X at
 // height y lies strictly right of x.
+inline bool EdgeSpansY(double yi, double yj, double y) { return ((yi <= y) & (y < yj)) | ((yj <= y) & (y < yi)); }
+inline bool EdgeRightOf(const TFPoint& pi, const TFPoint& pj, double x, double y) {
+  // Where the product cannot overflow and an underflow is negligible, the computed X lies
+  // within a few units in the last place of the edge's X range, so a point well clear of
+  // that range is decided without the division; the answer is the same.
+  const double size = std::fabs(pi.X) + std::fabs(pj.X), dy = std::fabs(pj.Y - pi.Y);
+  if (size < 1e150 && dy < 1e150 && dy >= 1e-30) {
+    const double margin = 1e-12 * size + 1e-280;
+    if (x < std::min(pi.X, pj.X) - margin) return true;
+    if (x > std::max(pi.X, pj.X) + margin) return false;
+  }
+  return pi.X + (pj.X - pi.X) * (y - pi.Y) / (pj.Y - pi.Y) > x;
+}
+
+// Crossing-number parity of (x, y) against the ring of n points, the first edge running from
+// the last point to the first. Each counted edge toggles the answer, so the order in which
+// edges are counted does not matter.
 template <class PointOf>
 bool CrossingParity(int32_t n, PointOf pointOf, double x, double y) {
   bool inside = false;
   TFPoint pj = pointOf(n - 1);
   for (int32_t i = 0; i < n; ++i) {
     const TFPoint pi = pointOf(i);
-    if (((pi.Y <= y) && (y < pj.Y)) || ((pj.Y <= y) && (y < pi.Y))) {
-      if (pi.X + (pj.X - pi.X) * (y - pi.Y) / (pj.Y - pi.Y) > x) inside = !inside;
-    }
+    if (EdgeSpansY(pi.Y, pj.Y, y) && EdgeRightOf(pi, pj, x, y)) inside = !inside;
     pj = pi;
   }
+  return inside;
+}
+
+// The same over contiguous points. A block of edges whose points all lie above y, or all at
+// or below it, has no edge spanning y; only other blocks are walked edge by edge. (A NaN
+// coordinate never spans y, so min and max may pass over it.)
+bool CrossingParity(const TFPoint* p, int32_t n, double x, double y) {
+  bool inside = EdgeSpansY(p[0].Y, p[n - 1].Y, y) && EdgeRightOf(p[0], p[n - 1], x, y);
+  constexpr int32_t kBlock = 16;
+  int32_t i = 1;
+  for (; i + kBlock <= n; i += kBlock) {
+    double lo = p[i - 1].Y, hi = lo;
+    for (int32_t k = i; k < i + kBlock; ++k) {
+      const double v = p[k].Y;
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    if (y < lo || hi <= y) continue;
+    for (int32_t k = i; k < i + kBlock; ++k)
+      if (EdgeSpansY(p[k].Y, p[k - 1].Y, y) && EdgeRightOf(p[k], p[k - 1], x, y)) inside = !inside;
+  }
+  for (; i < n; ++i)
+    if (EdgeSpansY(p[i].Y, p[i - 1].Y, y) && EdgeRightOf(p[i], p[i - 1], x, y)) inside = !inside;
   return inside;
 }
 
@@ -382,15 +419,13 @@ void TM2dPolygonManager::ReOrderPolygons_DecTopY(TDynDynFPoints& aPolygons, TDyn
 
 bool TM2dPolygonManager::IsPtInPolygon(const TFPoint& pt, const TDynFPoints& polygon) const {
   if (polygon.empty()) return false;
-  const TFPoint* p = polygon.data();
-  return CrossingParity(static_cast<int32_t>(polygon.size()), [p](int32_t i) { return p[i]; }, pt.X, pt.Y);
+  return CrossingParity(polygon.data(), static_cast<int32_t>(polygon.size()), pt.X, pt.Y);
 }
 
 bool TM2dPolygonManager::IsPtInPolygon_TConstFPonts(const TFPoint& pt, const TConstFPoints& polygon,
                                                     int32_t startID, int32_t endID) const {
   if (!ValidSpan(startID, endID)) return false;
-  const TFPoint* p = &polygon[startID];
-  return CrossingParity(endID - startID + 1, [p](int32_t i) { return p[i]; }, pt.X, pt.Y);
+  return CrossingParity(&polygon[startID], endID - startID + 1, pt.X, pt.Y);
 }
 
 // A nil slot makes the answer unknown, which is reported as outside.
@@ -409,9 +444,7 @@ bool TM2dPolygonManager::IsPtInPolygon_PVecPoint(const TFPoint& pt, PVecPoint aP
   TFPoint pj = last->XY;
   for (PVecPoint node = aPointHead;; node = node->next) {
     const TFPoint pi = node->XY;
-    if (((pi.Y <= y) && (y < pj.Y)) || ((pj.Y <= y) && (y < pi.Y))) {
-      if (pi.X + (pj.X - pi.X) * (y - pi.Y) / (pj.Y - pi.Y) > x) inside = !inside;
-    }
+    if (EdgeSpansY(pi.Y, pj.Y, y) && EdgeRightOf(pi, pj, x, y)) inside = !inside;
     pj = pi;
     if (node == last) break;
   }
