@@ -17,6 +17,7 @@
 #include "M2dGlobals.h"
 #include "M2dManager.h"
 #include "M2dPolygonManager.h"
+#include "M2dQueryer.h"
 #include "UtyDataManager.h"
 
 namespace {
@@ -591,6 +592,45 @@ TEST(PolygonSelfIntersection, SimpleShapesAndContainers) {
   TPointerList list(closed);
   EXPECT_TRUE(P().IsPolygonSelfIntersected_TFPointList(&list.list));
   EXPECT_EQ(list.list.Count(), 4);
+}
+
+// The first crossing is the one the plain pair scan finds (i ascending, j descending, every
+// pair tested), whatever the search skips or reorders.
+TEST(PolygonSelfIntersection, FirstCrossingIsThePlainScans) {
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> grid(0, 8);
+  std::uniform_real_distribution<double> u(0, 8);
+  const TM2dQueryer& q = *TM2dQueryer::Instance();
+  for (int t = 0; t < 300; ++t) {
+    TDynFPoints poly;
+    const int n = 4 + t % 40;
+    for (int i = 0; i < n; ++i)  // grid points give axis-parallel, collinear and touching edges
+      poly.push_back(t % 2 ? TFPoint{double(grid(rng)), double(grid(rng))} : TFPoint{u(rng), u(rng)});
+    TDynFPoints ring = poly;
+    if (!(ring.front() == ring.back())) ring.push_back(ring.front());
+    const int e = static_cast<int>(ring.size()) - 1;
+    int wantI = -1, wantJ = -1;
+    TFPoint wantX{0, 0};
+    for (int i = 0; i <= e - 3 && wantI < 0; ++i)
+      for (int j = e - 1; j >= i + 2; --j) {
+        if (i == 0 && j == e - 1) continue;
+        double xc, yc;
+        TLineIntersectionMode mode;
+        const TFPoint &a = ring[i], &b = ring[i + 1], &c = ring[j], &d = ring[j + 1];
+        if (q.Intersected_Line(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y, xc, yc, &mode) && mode == lIntersection) {
+          wantI = i, wantJ = j, wantX = {xc, yc};
+          break;
+        }
+      }
+    int32_t i1 = -1, i3 = -1;
+    TFPoint x{};
+    const bool got = P().IsPolygonSelfIntersected(poly, &i1, nullptr, &i3, nullptr, &x);
+    SCOPED_TRACE(t);
+    ASSERT_EQ(got, wantI >= 0 && poly.size() >= 4);
+    if (got) {
+      EXPECT_EQ(std::tuple(i1, i3, x.X, x.Y), std::tuple(wantI, wantJ, wantX.X, wantX.Y));
+    }
+  }
 }
 
 // Random polygons: the answer agrees with Boost's is_simple of the closed boundary line

@@ -742,27 +742,65 @@ bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) {
     loy[s] = std::min(a.Y, b.Y) - my, hiy[s] = std::max(a.Y, b.Y) + my;
   }
   const TM2dQueryer& q = Queryer();
-  for (int32_t i = 0; i <= e - 3; ++i) {
-    const size_t si = static_cast<size_t>(i);
-    const double ilx = lox[si], ihx = hix[si], ily = loy[si], ihy = hiy[si];
-    const TFPoint& p1 = ring[si];
-    const TFPoint& p2 = ring[si + 1];
-    for (int32_t j = e - 1; j >= i + 2; --j) {
-      const size_t sj = static_cast<size_t>(j);
-      if (lox[sj] > ihx || hix[sj] < ilx || loy[sj] > ihy || hiy[sj] < ily) continue;
-      if (i == 0 && j == e - 1) continue;  // they share the closing point
-      const TFPoint& p3 = ring[sj];
-      const TFPoint& p4 = ring[sj + 1];
-      double xc = 0, yc = 0;
-      TLineIntersectionMode mode = lNoIntersection;
-      if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) &&
-          mode == lIntersection) {
-        aFound = {i, j, {xc, yc}};
-        return true;
-      }
+  const auto crossesProperly = [&](int32_t i, int32_t j) {
+    const TFPoint& p1 = ring[static_cast<size_t>(i)];
+    const TFPoint& p2 = ring[static_cast<size_t>(i) + 1];
+    const TFPoint& p3 = ring[static_cast<size_t>(j)];
+    const TFPoint& p4 = ring[static_cast<size_t>(j) + 1];
+    double xc = 0, yc = 0;
+    TLineIntersectionMode mode = lNoIntersection;
+    if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) && mode == lIntersection) {
+      aFound = {i, j, {xc, yc}};
+      return true;
+    }
+    return false;
+  };
+  const auto boxesMeet = [&](size_t a, size_t b) {
+    return !(lox[b] > hix[a] || hix[b] < lox[a] || loy[b] > hiy[a] || hiy[b] < loy[a]);
+  };
+  // A pair the scan tests: not neighbours, and not the first and last edge (they share the
+  // closing point).
+  const auto tested = [e](int32_t i, int32_t j) { return j >= i + 2 && !(i == 0 && j == e - 1); };
+
+  // The pairs whose boxes meet, found by a sweep over the boxes in X. The scan's first
+  // crossing is the crossing pair that comes first in its order (i ascending, j descending),
+  // so a pair is tested only when it comes before the best crossing found so far.
+  const bool finiteBoxes = std::all_of(lox.begin(), lox.end(), [](double v) { return std::isfinite(v); }) &&
+                           std::all_of(hix.begin(), hix.end(), [](double v) { return std::isfinite(v); });
+  if (!finiteBoxes) {
+    for (int32_t i = 0; i <= e - 3; ++i)
+      for (int32_t j = e - 1; j >= i + 2; --j)
+        if (tested(i, j) && boxesMeet(static_cast<size_t>(i), static_cast<size_t>(j)) && crossesProperly(i, j))
+          return true;
+    return false;
+  }
+  std::vector<int32_t> byLeft(static_cast<size_t>(e));
+  for (int32_t k = 0; k < e; ++k) byLeft[static_cast<size_t>(k)] = k;
+  std::sort(byLeft.begin(), byLeft.end(), [&](int32_t a, int32_t b) {
+    return lox[static_cast<size_t>(a)] < lox[static_cast<size_t>(b)] ||
+           (!(lox[static_cast<size_t>(b)] < lox[static_cast<size_t>(a)]) && a < b);
+  });
+  // The boxes in sweep order, side by side, so the inner loop reads them in sequence.
+  std::vector<double> sLox(byLeft.size()), sHix(byLeft.size()), sLoy(byLeft.size()), sHiy(byLeft.size());
+  for (size_t n = 0; n < byLeft.size(); ++n) {
+    const size_t k = static_cast<size_t>(byLeft[n]);
+    sLox[n] = lox[k], sHix[n] = hix[k], sLoy[n] = loy[k], sHiy[n] = hiy[k];
+  }
+  const auto orderKey = [e](int32_t i, int32_t j) { return (static_cast<uint64_t>(i) << 32) | uint64_t(e - j); };
+  uint64_t best = UINT64_MAX;
+  TRingCrossing first;
+  for (size_t n = 0; n < byLeft.size(); ++n) {
+    const double right = sHix[n], bottom = sLoy[n], top = sHiy[n];
+    for (size_t m = n + 1; m < byLeft.size() && sLox[m] <= right; ++m) {
+      if (sLoy[m] > top || sHiy[m] < bottom) continue;
+      const int32_t i = std::min(byLeft[n], byLeft[m]), j = std::max(byLeft[n], byLeft[m]);
+      if (!tested(i, j) || orderKey(i, j) >= best) continue;
+      if (crossesProperly(i, j)) best = orderKey(i, j), first = aFound;
     }
   }
-  return false;
+  if (best == UINT64_MAX) return false;
+  aFound = first;
+  return true;
 }
 
 TDynFPoints ClosedRing(TDynFPoints aPoints) {
