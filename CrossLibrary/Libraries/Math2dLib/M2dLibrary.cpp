@@ -1,11 +1,13 @@
 #include "M2dLibrary.h"
 
+#include "M2dEditor.h"
 #include "M2dGlobals.h"
 #include "M2dManager.h"
 #include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dUnitSwitcher.h"
+#include "M2dVectorFitter.h"
 
 // Module start-up and shutdown, in order. Add a module's calls here, shutdown in reverse.
 namespace {
@@ -20,10 +22,14 @@ void InitializeMath2dLib() {
   TM2dQueryer::Create();
   TM2dUnitSwitcher::Create();
   TM2dPolygonManager::Create();
+  TM2dVectorFitter::Create();
+  TM2dEditor::Create();  // sets the shared minimum segment length to 1 mil
 }
 
 void FinalizeMath2dLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TM2dEditor::Free();
+  TM2dVectorFitter::Free();
   TM2dPolygonManager::Free();
   TM2dUnitSwitcher::Free();
   TM2dQueryer::Free();
