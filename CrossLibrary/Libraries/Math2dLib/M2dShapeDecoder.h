@@ -9,10 +9,21 @@
 // on the polygon manager (rotation, mirroring, hole merging) and the curve editor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "M2dTypes.h"
 #include "UtyBase.h"
+
+// One arc of a batch: centre, start, end and turning sense, as ArcToPolyLine01 takes them.
+struct TArcSpec {
+  TFPoint Center;
+  TFPoint Start;
+  TFPoint End;
+  TRotateOrient Orient = oCCW;
+};
 
 class TAbstractM2dShapeDecoder : public TAbstractManager {
 public:
@@ -77,6 +88,11 @@ public:
   // circle test uses 1e-7. A nil list does nothing.
   bool ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const TFPoint& arcStart, const TFPoint& arcEnd,
                                  TRotateOrient arcOrient, TFPointList* aPtLst, double* pArcSegLength = nullptr);
+  // Batched ArcToPolyLine01: the run of each arc appended to aPoints in turn, aRunEnds[i]
+  // the end (exclusive) of arc i's run there. Each run is the points ArcToPolyLine01 gives
+  // for that arc; an arc it refuses gets an empty run. Returns how many arcs were refused.
+  int32_t ArcsToPolyLines(std::span<const TArcSpec> aArcs, std::vector<TFPoint>& aPoints,
+                          std::vector<size_t>& aRunEnds);
 
   // ===== Pad symbols (M2dShapeSymbols.cpp) =====
   // Each writes one outline into aPolygon from startID (from 0 where there is no startID)
