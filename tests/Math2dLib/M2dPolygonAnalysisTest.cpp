@@ -196,6 +196,15 @@ TEST(PolygonPointInside, BordersOfTheUnitSquare) {
   }
 }
 
+TEST(PolygonPointInside, QueryerForwardsToTheManager) {
+  const TM2dQueryer& q = *TM2dQueryer::Instance();
+  TChain chain(kUnitSquare);
+  EXPECT_TRUE(q.InSide_Polygon({0, 0.5}, kUnitSquare));
+  EXPECT_FALSE(q.InSide_Polygon({1, 0.5}, kUnitSquare));
+  EXPECT_TRUE(q.InSide_Polygon_PVecPoint({0.5, 0}, chain.head, chain.tail));
+  EXPECT_FALSE(q.InSide_Polygon_PVecPoint({0.5, 1}, chain.head, chain.tail));
+}
+
 TEST(PolygonPointInside, DegenerateContainers) {
   const TFPoint pt{0.5, 0.5};
   EXPECT_FALSE(P().IsPtInPolygon(pt, {}));
