@@ -71,6 +71,34 @@ struct TChain {
 };
 
 // ---------------------------------------------------------------------------------------
+// The manager itself
+
+TEST(PolygonManager, SettingsPlaceholdersAndHousekeeping) {
+  EXPECT_EQ(P().UnitFileName(), "TM2dPolygonManager");
+  EXPECT_EQ(P().ConcaveSortType(), cstDistToCnvPt);
+  EXPECT_EQ(std::tuple(P().SplitAngleWeight(), P().DistWeight(), P().IncLWeight()), std::tuple(0.3, 0.7, 0.0));
+  EXPECT_EQ(P().PolygonMergeGap_Inch(), 0);
+  EXPECT_FALSE(P().EnableSpligGap());
+  EXPECT_EQ(gPolygonWorkUnit, uInch);
+  EXPECT_THROW(P().M2dPolygonManagerProc(), EAbstractError);
+  EXPECT_THROW(P().M2dPolygonManagerFunc(), EAbstractError);
+
+  double a = 1, b = 2;
+  P().SwapVariable(&a, &b, sizeof(double));
+  EXPECT_EQ(std::tuple(a, b), std::tuple(2.0, 1.0));
+  EXPECT_TRUE(P().IsEmpty(nullptr));
+  TList list;
+  EXPECT_TRUE(P().IsEmpty(&list));
+  list.Add(&a);
+  EXPECT_FALSE(P().IsEmpty(&list));
+  TDynDynFPoints set = {kUnitSquare, {{5, 5}}}, copy;
+  P().CopyTDynDynFPoints(set, copy, true);
+  EXPECT_EQ(copy[0], (TDynFPoints{{5, 5}}));
+  P().Clear(copy);
+  EXPECT_TRUE(copy.empty());
+}
+
+// ---------------------------------------------------------------------------------------
 // Orientation and area
 
 struct OrientCase {
