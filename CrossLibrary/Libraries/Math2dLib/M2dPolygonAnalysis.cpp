@@ -370,14 +370,24 @@ void TM2dPolygonManager::ReSequencePolygonFromTopLeft(TDynFPoints& polygon, TFRe
   if (polygon.empty()) return;
   AddFirstToEnd(polygon);
   const size_t n = polygon.size();
+  // The top point and the bounding box in one pass; the box folds from the queryer's start
+  // values, as its GetMinMax does.
   size_t top = 0;
-  for (size_t i = 1; i < n; ++i)
-    if (polygon[i].Y > polygon[top].Y) top = i;
+  TFRect box{TM2dQueryer::cFarPositive, TM2dQueryer::cFarNegative, TM2dQueryer::cFarNegative,
+             TM2dQueryer::cFarPositive};
+  for (size_t i = 0; i < n; ++i) {
+    const TFPoint& p = polygon[i];
+    if (p.Y > polygon[top].Y) top = i;
+    if (p.X < box.Left) box.Left = p.X;
+    if (p.X > box.Right) box.Right = p.X;
+    if (p.Y < box.Bottom) box.Bottom = p.Y;
+    if (p.Y > box.Top) box.Top = p.Y;
+  }
+  minMax = box;
   const double maxY = polygon[top].Y;
   size_t start = top;
   for (size_t i = 0; i < n; ++i)
     if (IsEqual(polygon[i].Y, maxY) && polygon[i].X < polygon[start].X) start = i;
-  Queryer().GetMinMax_TDynFPoints1(polygon, minMax);
   // The closing copy stands for the first point.
   if (start == 0 || start == n - 1) return;
   TDynFPoints ring;
