@@ -101,7 +101,8 @@ TEST(StepRepeater, ChainsComposeToTheStepByStepResult) {
   const TStepRepeat m = SR().MergeTwoStepRepeats(Placement({0, 0}, 0, false, {5, 0}), Placement({9, 9}, 0, false, {0, 5}));
   EXPECT_NEAR(std::remainder(m.srCcwRotDeg, 360.0), 0, 1e-10);
   EXPECT_EQ(m.srMirrorX, 0);
-  ExpectNear(m.srShiftXY, {5, 5});
+  const TFPoint mergedShift = m.srShiftXY;
+  ExpectNear(mergedShift, {5, 5});
   EXPECT_EQ(m.srNX, 1);
 }
 

@@ -115,8 +115,8 @@ TFPoint TM2dStepRepeater::GetReverseStepRepeatXY0(const TFPoint& aStpRptXY, cons
 }
 
 TFPoint TM2dStepRepeater::GetReverseStepRepeatXY1(const TFPoint& aStpRptXY, const TStepRepeat& aStpRpt) const {
-  return GetReverseStepRepeatXY0(aStpRptXY, aStpRpt.srDatumnXY, aStpRpt.srCcwRotDeg, aStpRpt.srMirrorX,
-                                 aStpRpt.srShiftXY);
+  const TFPoint shift = aStpRpt.srShiftXY;  // copied: the packed field is not 8-byte aligned
+  return GetReverseStepRepeatXY0(aStpRptXY, aStpRpt.srDatumnXY, aStpRpt.srCcwRotDeg, aStpRpt.srMirrorX, shift);
 }
 
 TFPoint TM2dStepRepeater::GetReverseStepRepeatXY2(const TFPoint& aStpRptXY, const TConstStepRepeats& aStpRpts,
@@ -356,7 +356,8 @@ void TM2dStepRepeater::UpdateStepRepeatValue(const TStepRepeat* pStpRpt, TGetSte
     aCosA = std::cos(r.srCcwRotDeg * cDegToRad);
     aSinA = std::sin(r.srCcwRotDeg * cDegToRad);
   }
+  const TFPoint shift = r.srShiftXY;
   aDatumnXY = r.srDatumnXY;
-  aShiftXY = r.srShiftXY;
+  aShiftXY = shift;
   aMirrorX = r.srMirrorX;
 }

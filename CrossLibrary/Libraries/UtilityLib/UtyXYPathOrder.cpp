@@ -199,22 +199,27 @@ private:
     return bestId;
   }
 
-  // Squared gap between the query point and the box (0 inside).
-  double GapSquared(const TNode& t) const {
-    const double gx = std::max({t.minX - q.X, q.X - t.maxX, 0.0});
-    const double gy = std::max({t.minY - q.Y, q.Y - t.maxY, 0.0});
-    return gx * gx + gy * gy;
+  // Gap between the query point and the box in each axis (0 inside).
+  struct TGap {
+    double x, y;
+  };
+  TGap GapOf(const TNode& t) const {
+    return {std::max({t.minX - q.X, q.X - t.maxX, 0.0}), std::max({t.minY - q.Y, q.Y - t.maxY, 0.0})};
   }
   // The box lies farther than the best distance: every entry in it has a larger hypot. The
-  // margin covers rounding, so a box that may hold a distance equal to the best is kept.
-  bool Beyond(double aGapSquared) const {
-    return bestD > 1e-150 ? aGapSquared > bestD * bestD * (1 + 1e-14) : false;
+  // margins cover rounding, so a box that may hold a distance equal to the best is kept.
+  // Below 1e-150 squares may underflow, so the larger gap alone is compared (a duplicate
+  // point makes the best 0, and the search must still skip every box not touching it).
+  bool Beyond(const TGap& g) const {
+    if (bestD > 1e-150) return g.x * g.x + g.y * g.y > bestD * bestD * (1 + 1e-14);
+    return std::max(g.x, g.y) * (1 - 1e-15) > bestD;
   }
+  static double Order(const TGap& g) { return g.x * g.x + g.y * g.y; }
 
   void Search(int32_t lo, int32_t hi) {
     const int32_t m = Mid(lo, hi);
     const TNode& t = node[static_cast<size_t>(m)];
-    if (t.alive == 0 || Beyond(GapSquared(t))) return;
+    if (t.alive == 0 || Beyond(GapOf(t))) return;
     const int32_t id = item[static_cast<size_t>(m)];
     if (alive[static_cast<size_t>(id)]) {
       const TXY e = xy[static_cast<size_t>(id)];
@@ -226,8 +231,8 @@ private:
     }
     const bool hasLeft = lo < m, hasRight = m + 1 < hi;
     if (hasLeft && hasRight) {
-      const double gl = GapSquared(node[static_cast<size_t>(Mid(lo, m))]);
-      const double gr = GapSquared(node[static_cast<size_t>(Mid(m + 1, hi))]);
+      const double gl = Order(GapOf(node[static_cast<size_t>(Mid(lo, m))]));
+      const double gr = Order(GapOf(node[static_cast<size_t>(Mid(m + 1, hi))]));
       if (gl <= gr) {
         Search(lo, m);
         Search(m + 1, hi);
