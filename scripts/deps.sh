@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
-# Usage: scripts/deps.sh [bench]   (bench adds OpenCV and Boost for the benchmarks)
+# Usage: scripts/deps.sh [bench|wine]   (bench adds OpenCV for the benchmarks; wine adds
+# MinGW-w64 and Wine for the Windows cross-build)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libboost-dev fonts-dejavu-core)
 if [[ "${1:-}" == bench ]]; then
   packages+=(libopencv-core-dev libopencv-imgproc-dev)
+fi
+if [[ "${1:-}" == wine ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
 
 missing=()
