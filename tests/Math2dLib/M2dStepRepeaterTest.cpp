@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -37,7 +38,7 @@ const ForwardCase kForward[] = {
     {"shift only, mirrored", {2, 0}, 0, true, {1, 1}, {3, 4}, {2, 5}},
     // 0.0005 degrees: cos is 1 within 1e-10, but the point still turns by 8.7e-5 in Y.
     {"tiny rotation", {0, 0}, 0.0005, false, {0, 0}, {10, 0},
-     {10 * std::cos(0.0005 * M_PI / 180), 10 * std::sin(0.0005 * M_PI / 180)}},
+     {10 * std::cos(0.0005 * std::numbers::pi / 180), 10 * std::sin(0.0005 * std::numbers::pi / 180)}},
 };
 
 TEST(StepRepeater, ForwardAndReverse) {
