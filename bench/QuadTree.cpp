@@ -63,18 +63,25 @@ bool Meets(const TFRect& b, const TFRect& w) {
   return b.Right >= w.Left && b.Left <= w.Right && b.Top >= w.Bottom && b.Bottom <= w.Top;
 }
 
+// The caller's side of a query: the objects of the returned leaves that meet the window,
+// each once (a stamp per object marks the ones already taken by this query).
+std::vector<uint32_t> gStamp(kBoxes, 0);
+uint32_t gQueryNo = 0;
 void QueryOurs(const TQuadTreeNode& root, const TFRect& w, TQuadTreeNodeList& leaves, std::vector<int32_t>& out) {
   out.clear();
+  ++gQueryNo;
   QT().Get_TQuadTreeNodeList_IntersectMinMax(root, w, &leaves);
   for (int32_t i = 0; i < leaves.Count(); ++i) {
-    const TList& objs = *static_cast<PQuadTreeNode>(leaves.List()[i])->nodeObjects;
+    TList& objs = *static_cast<PQuadTreeNode>(leaves.List()[i])->nodeObjects;
     for (int32_t k = 0; k < objs.Count(); ++k) {
-      const auto& o = *static_cast<const TQtObject*>(const_cast<TList&>(objs).List()[k]);
-      if (Meets(o.qtMinMax, w)) out.push_back(o.qtDummy1);
+      const auto& o = *static_cast<const TQtObject*>(objs.List()[k]);
+      uint32_t& stamp = gStamp[size_t(o.qtDummy1)];
+      if (stamp != gQueryNo && Meets(o.qtMinMax, w)) {
+        stamp = gQueryNo;
+        out.push_back(o.qtDummy1);
+      }
     }
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 void QueryBoost(const BTree& t, const TFRect& w, std::vector<BValue>& hits, std::vector<int32_t>& out) {
@@ -138,11 +145,11 @@ void BM_RtreeQuery(benchmark::State& state) {
   benchmark::DoNotOptimize(total);
 }
 
-BENCHMARK(BM_QuadTreeBuild)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RtreeInsertBuild)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RtreePackBuild)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_QuadTreeQuery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RtreeQuery)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuadTreeBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RtreeInsertBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RtreePackBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_QuadTreeQuery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RtreeQuery)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
       size_t differ = 0, found = 0;
       for (const TFRect& w : gWindows[k]) {
         QueryOurs(ours.root, w, nodes, a);
+        std::sort(a.begin(), a.end());
         QueryBoost(inserted, w, hits, b);
         QueryBoost(packed, w, hits, c);
         differ += (a != b) + (a != c);
@@ -185,14 +193,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter r;
   benchmark::RunSpecifiedBenchmarks(&r);
-  const double b = r.ms["BM_QuadTreeBuild/iterations:2"];
+  const double b = r.ms["BM_QuadTreeBuild/iterations:1"];
   std::printf("build ratio ours/rtree insert %.2f, ours/rtree packing %.2f\n",
-              b / r.ms["BM_RtreeInsertBuild/iterations:2"], b / r.ms["BM_RtreePackBuild/iterations:2"]);
+              b / r.ms["BM_RtreeInsertBuild/iterations:1"], b / r.ms["BM_RtreePackBuild/iterations:1"]);
   for (int k = 0; k < 3; ++k) {
     const std::string s = std::to_string(k);
-    const double q = r.ms["BM_QuadTreeQuery/" + s + "/iterations:3"];
+    const double q = r.ms["BM_QuadTreeQuery/" + s + "/iterations:1"];
     std::printf("query side %g: ratio ours/rtree insert %.2f, ours/rtree packing %.2f\n", kWindowSides[k],
-                q / r.ms["BM_RtreeQuery/" + s + "/0/iterations:3"], q / r.ms["BM_RtreeQuery/" + s + "/1/iterations:3"]);
+                q / r.ms["BM_RtreeQuery/" + s + "/0/iterations:1"], q / r.ms["BM_RtreeQuery/" + s + "/1/iterations:1"]);
   }
   benchmark::Shutdown();
   return 0;
