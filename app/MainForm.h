@@ -2,7 +2,13 @@
 // sends the board its text commands (pins, PWM levels, analog requests, typed lines), logs
 // what the board answers, and picks the colour of an RGB LED from a hue-saturation wheel.
 // Leans on the process-wide serial link, the render box, the raster kernel's colour models
-// and wheel painter, and the platform's error handler and pause.
+// and wheel painter, and the platform's error handler, pause and file dialog.
+//
+// Beyond the board protocol the window behaves like a serial terminal: the link's reads
+// and writes run on their own threads, so the window never waits for the board; a status
+// bar shows the port, the connection and the bytes both ways; a hang-up disconnects and
+// the same port is reconnected by itself when it comes back; the port list follows ports
+// as they appear and go; the send box keeps a history; the log can be saved.
 #pragma once
 
 #include <QLabel>
@@ -20,6 +26,10 @@
 #include "UtyBase.h"
 
 class QButtonGroup;
+class QFileSystemWatcher;
+class QSettings;
+class QStatusBar;
+class TSerialWorker;
 class QCheckBox;
 class QComboBox;
 class QListWidget;
@@ -78,8 +88,27 @@ public:
   // Every string the log received, exactly as received (the memo's display splits lines).
   const std::vector<QString>& LogEntries() const { return FLogEntries; }
 
-  // Side panel on the top half (portrait) or on the right half (landscape or square).
+  // Side panel on the top half (portrait) or on the right half (landscape or square) of the
+  // client area, which is the window without its status bar.
   void ArrangeLayout();
+  QRect ClientRect() const;
+  // Resizes the window so that its client area is aWidth x aHeight.
+  void ResizeClient(int aWidth, int aHeight);
+
+  // --- beyond the board protocol ---
+  // The colour test is running (a click on "Test" stops it after the current colour).
+  bool IsSweepRunning() const { return FSweepRunning; }
+  // The status bar: the connection ("COM400 /dev/pts/3 connected", ...) and the traffic.
+  QString ConnectionText() const;
+  QString TrafficText() const;
+  // Where the window keeps its settings (send history, last port, geometry, last tab);
+  // empty means the platform's settings store. For tests and portable set-ups.
+  static void SetSettingsFile(const QString& aFile);
+  static std::unique_ptr<QSettings> OpenSettings();
+  // Writes the window geometry and the current tab to the settings store (also done when
+  // the window closes) and restores them.
+  void SaveWindowState();
+  void RestoreWindowState();
 
   // Hue (1..360, 0 at the centre) and saturation of a point of a wheel of side aSize.
   static void PointToHueSaturation(int32_t aSize, int32_t X, int32_t Y, uint16_t& aHue, uint8_t& aSat);
@@ -89,6 +118,8 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* aEvent) override;
+  void closeEvent(QCloseEvent* aEvent) override;
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
 private:
   void BuildControls();
@@ -109,6 +140,24 @@ private:
   void Switch1Click();
   void TrackBar3Change();
   void lblTellimornClick();
+
+  // --- the serial terminal around the protocol ---
+  // Opens and configures aPort as "Connect" does; true when it opened.
+  bool OpenPort(int32_t aPort);
+  void ClosePort();
+  void OnReceived(const QByteArray& aBytes);
+  void OnHungUp();
+  void OnWritesDone();
+  void TryReconnect();
+  void RefreshPortList();
+  void WatchPortFolders();
+  void FillPortList(const QStringList& aPorts, const QString& aSelect);
+  void AddToSendHistory(const QString& aText);
+  void btnSaveLogClick();
+  void SweepStep();
+  void StopSweep(const QString& aWhy);
+  void UpdateStatus();
+  void ShowStatus(const QString& aText);
 
   // --- colour picker ---
   TAlphaColor GetBitDataPixels(const TBitmapData& aBitData, int32_t X, int32_t Y);
@@ -144,12 +193,25 @@ private:
   // Wheel position of the last colour taken from the wheel's pixels.
   int32_t LastPickX = 0, LastPickY = 0;
 
+  std::unique_ptr<TSerialWorker> FWorker;
+  int32_t FConnectedPort = -1;  // the open port's number
+  int32_t FLostPort = -1;       // hung up; reconnected by itself when it comes back
+  QString FLastPortEntry;       // list text of the port last connected to
+  uint64_t FBytesReceived = 0;
+  bool FSweepRunning = false;
+  bool FSweepStopAsked = false;
+  int FSweepIndex = 0;          // next of the 1000 colours
+  QFileSystemWatcher* FPortWatcher = nullptr;
+  QTimer* FPortRefresh = nullptr;    // gathers bursts of folder changes
+  QTimer* FReconnectTimer = nullptr; // retries while a lost port is awaited
+
   // --- controls (object names as the fields are called) ---
   QTabWidget* TabControl1 = nullptr;
   QWidget *TabItem1 = nullptr, *TabItem2 = nullptr, *TabItem3 = nullptr;
   QLabel* ImageControl1 = nullptr;
   QWidget* Layout3 = nullptr;
   QToolButton* SpeedButton1 = nullptr;
+  QToolButton* btnSaveLog = nullptr;
   QPushButton* btnGetAnalogInfo = nullptr;
   QCheckBox* ckbxReceiveLog = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
@@ -178,4 +240,7 @@ private:
   QSplitter* Splitter1 = nullptr;
   QTimer* Timer1 = nullptr;
   QObject* StyleBook1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* lblConnection = nullptr;
+  QLabel* lblTraffic = nullptr;
 };

@@ -27,15 +27,12 @@ void CloseSerialPort() { SerialLink().CloseSerialPort(); }
 
 TSerialLink::TSerialLink() : TSerialLink(nullptr) {}
 
-TSerialLink::TSerialLink(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
-  SetPortDirectory(std::move(aDirectory));
-}
-
-TSerialLink::~TSerialLink() { CloseSerialPort(); }
 
 void TSerialLink::SetPortDirectory(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
   FDirectory = aDirectory ? std::move(aDirectory) : std::make_shared<TSystemSerialPortDirectory>();
 }
+
+std::string TSerialLink::ReadSerialBytes() { return ReadSerialChunk().Bytes; }
 
 #ifndef _WIN32
 
@@ -138,9 +135,62 @@ bool BuildLineSettings(const std::string& aModeText, termios& aSettings) {
   return true;
 }
 
+// Empties the self-pipe of InterruptRead (non-blocking).
+void DrainPipe(int aFd) {
+  char sink[64];
+  while (::read(aFd, sink, sizeof sink) > 0) {}
+}
+
 }  // namespace
 
+TSerialLink::TSerialLink(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
+  SetPortDirectory(std::move(aDirectory));
+  if (::pipe2(FWake, O_CLOEXEC | O_NONBLOCK) != 0) FWake[0] = FWake[1] = -1;
+}
+
+TSerialLink::~TSerialLink() {
+  CloseSerialPort();
+  for (int& fd : FWake)
+    if (fd >= 0) ::close(fd);
+}
+
 bool TSerialLink::IsOpen() const { return FFd >= 0; }
+
+void TSerialLink::InterruptRead() {
+  FInterruptPending.store(true);
+  const char wake = 1;
+  if (FWake[1] >= 0) while (::write(FWake[1], &wake, 1) < 0 && errno == EINTR) {}
+}
+
+// True when an interrupt is pending; consumes it.
+static bool TakeInterrupt(std::atomic<bool>& aPending, int aWakeFd) {
+  if (!aPending.exchange(false)) return false;
+  if (aWakeFd >= 0) DrainPipe(aWakeFd);
+  return true;
+}
+
+bool TSerialLink::WaitForHangUp() {
+  for (;;) {
+    if (TakeInterrupt(FInterruptPending, FWake[0])) return false;
+    // Events 0: poll reports only hang-up and errors on the port.
+    pollfd p[2] = {{FFd, 0, 0}, {FWake[0], POLLIN, 0}};
+    const int r = ::poll(p, 2, -1);
+    if (r < 0 && errno != EINTR) return false;
+    if (r <= 0) continue;
+    if (p[1].revents != 0) {
+      DrainPipe(FWake[0]);
+      FInterruptPending.store(false);
+      return false;
+    }
+    if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  }
+}
+
+std::string TSerialLink::PortDescription(const std::string& aPortName) const {
+  for (const TSerialPortEntry& e : FDirectory->Entries())
+    if (e.PortName == aPortName) return e.Description;
+  return {};
+}
 
 void TSerialLink::ListSerialPorts(QStringList& aList) const {
   aList.clear();
@@ -219,34 +269,47 @@ void TSerialLink::WriteSerialBytes(const std::string& aBytes) {
   }
 }
 
-std::string TSerialLink::ReadSerialBytes() {
-  std::string result;
+TSerialLink::TReadResult TSerialLink::ReadSerialChunk() {
+  TReadResult result;
   if (!IsOpen()) return result;
   char buffer[cReadChunk];
   size_t got = 0;
   const auto deadline = TClock::now() + std::chrono::milliseconds(FReadTotalTimeoutMs);
   while (got < cReadChunk) {
+    if (TakeInterrupt(FInterruptPending, FWake[0])) {
+      result.Interrupted = true;
+      break;
+    }
     const int wait = RemainingMs(deadline);
     if (wait == 0) break;
-    pollfd p{FFd, POLLIN, 0};
-    const int r = ::poll(&p, 1, wait);
+    pollfd p[2] = {{FFd, POLLIN, 0}, {FWake[0], POLLIN, 0}};
+    const int r = ::poll(p, 2, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (r == 0) break;
-    if (p.revents & POLLIN) {
+    // The interrupt wins over data that arrived with it: the caller no longer wants it.
+    if (p[1].revents != 0) {
+      DrainPipe(FWake[0]);
+      FInterruptPending.store(false);
+      result.Interrupted = true;
+      break;
+    }
+    if (p[0].revents & POLLIN) {
       const ssize_t n = ::read(FFd, buffer + got, cReadChunk - got);
       if (n > 0) {
         got += static_cast<size_t>(n);
         continue;
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-      break;  // end of file, or EIO after the far side hung up
+      result.HungUp = true;  // end of file, or EIO after the far side hung up
+      break;
     }
-    break;  // hang-up or error without data
+    result.HungUp = (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    break;
   }
-  result.assign(buffer, got);
+  result.Bytes.assign(buffer, got);
   return result;
 }
 

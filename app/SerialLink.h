@@ -1,8 +1,13 @@
 // The serial link to the board: list the ports, open one by number, set 9600 8N1 with
 // total time-outs of 1000 ms, write bytes, read what has arrived, close. One process-wide
 // link serves the controller through the six free routines at the end; TSerialLink is the
-// same link as a class, so that a test can hold a second one. Everything runs on the
-// caller's thread, and every failure is silent (a flag result or an empty string).
+// same link as a class, so that a test can hold a second one. Every failure is silent (a
+// flag result or an empty string).
+//
+// Threads: open, configure and close belong to one thread (the window's) and never run
+// while another thread is inside a read or a write. Once the port is open, one thread may
+// read (ReadSerialChunk, WaitForHangUp) while another writes: a write never waits behind a
+// read. InterruptRead may be called from any thread at any time.
 //
 // On POSIX the port list and the device paths come from a TSerialPortDirectory; a port is
 // opened exclusively (flock plus TIOCEXCL, since root ignores TIOCEXCL alone). Bytes are
@@ -12,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,16 +66,36 @@ public:
   // Closes the open port, if any.
   void CloseSerialPort();
 
+  // --- beyond the six: what a reader on its own thread needs ---
+  struct TReadResult {
+    std::string Bytes;         // what arrived, at most cReadChunk bytes
+    bool HungUp = false;       // the far side is gone (the device vanished, the peer closed)
+    bool Interrupted = false;  // InterruptRead ended the read early
+  };
+  // ReadSerialBytes that also says why it ended.
+  TReadResult ReadSerialChunk();
+  // Waits without reading until the far side hangs up (true) or InterruptRead (false).
+  // With no port open only InterruptRead ends the wait.
+  bool WaitForHangUp();
+  // Ends the read or wait in progress at once; when none is in progress, the next one.
+  void InterruptRead();
+  // What the system says a listed port is ("simulated board", "ttyUSB0 FT232R USB UART"),
+  // or empty.
+  std::string PortDescription(const std::string& aPortName) const;
+
   bool IsOpen() const;
   // The device file of the open port (empty when closed).
   const std::string& DevicePath() const { return FDevicePath; }
 
 private:
 #ifdef _WIN32
-  void* FHandle = nullptr;
+  void* FHandle = nullptr;     // opened for overlapped I/O
+  void* FWakeEvent = nullptr;  // set by InterruptRead
 #else
   int FFd = -1;  // -1 = closed; 0 is a valid descriptor
+  int FWake[2] = {-1, -1};  // self-pipe of InterruptRead
 #endif
+  std::atomic<bool> FInterruptPending{false};
   uint32_t FReadTotalTimeoutMs = cReadTotalTimeoutMs;
   uint32_t FWriteTotalTimeoutMs = cWriteTotalTimeoutMs;
   std::string FDevicePath;

@@ -2,6 +2,12 @@
 // port list from the registry key "hardware\devicemap\serialcomm". Built only on Windows;
 // the shared parts (process-wide link, text conversion, directory setter) are in
 // SerialLink.cpp.
+//
+// The port is opened for overlapped I/O. A handle opened without it serialises every call
+// on it, so a WriteFile would wait behind a ReadFile that waits for its 1000 ms time-out;
+// with overlapped I/O a read and a write run side by side, each waiting on its own event.
+// The read also waits on the wake event of InterruptRead, and cancels itself (CancelIoEx)
+// when that fires. The time-outs in COMMTIMEOUTS still bound both calls.
 #ifdef _WIN32
 
 #ifndef NOMINMAX
@@ -19,9 +25,60 @@ namespace {
 
 HANDLE AsHandle(void* aHandle) { return static_cast<HANDLE>(aHandle); }
 
+// Errors with which ReadFile and ClearCommError answer once the device is gone.
+bool IsGoneError(DWORD aError) {
+  return aError == ERROR_ACCESS_DENIED || aError == ERROR_BAD_COMMAND || aError == ERROR_DEVICE_REMOVED ||
+         aError == ERROR_GEN_FAILURE || aError == ERROR_INVALID_HANDLE || aError == ERROR_FILE_NOT_FOUND ||
+         aError == ERROR_DEV_NOT_EXIST;
+}
+
+// One overlapped call waited for: true when it completed, with the count in aDone.
+bool FinishOverlapped(HANDLE aHandle, OVERLAPPED& aOv, BOOL aStarted, DWORD& aDone) {
+  if (!aStarted && GetLastError() != ERROR_IO_PENDING) return false;
+  return GetOverlappedResult(aHandle, &aOv, &aDone, TRUE) != 0;
+}
+
 }  // namespace
 
+TSerialLink::TSerialLink(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
+  SetPortDirectory(std::move(aDirectory));
+  FWakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
+}
+
+TSerialLink::~TSerialLink() {
+  CloseSerialPort();
+  if (FWakeEvent != nullptr) CloseHandle(AsHandle(FWakeEvent));
+}
+
 bool TSerialLink::IsOpen() const { return FHandle != nullptr; }
+
+void TSerialLink::InterruptRead() {
+  FInterruptPending.store(true);
+  if (FWakeEvent != nullptr) SetEvent(AsHandle(FWakeEvent));
+}
+
+namespace {
+bool TakeInterrupt(std::atomic<bool>& aPending, void* aWakeEvent) {
+  if (!aPending.exchange(false)) return false;
+  if (aWakeEvent != nullptr) ResetEvent(AsHandle(aWakeEvent));
+  return true;
+}
+}  // namespace
+
+bool TSerialLink::WaitForHangUp() {
+  // No event says "device removed" on a plain handle: look at the line state twice a
+  // second until it fails, or until the wake event.
+  for (;;) {
+    if (TakeInterrupt(FInterruptPending, FWakeEvent)) return false;
+    if (WaitForSingleObject(AsHandle(FWakeEvent), 500) == WAIT_OBJECT_0) continue;
+    if (!IsOpen()) continue;
+    DWORD errors = 0;
+    COMSTAT stat{};
+    if (!ClearCommError(AsHandle(FHandle), &errors, &stat) && IsGoneError(GetLastError())) return true;
+  }
+}
+
+std::string TSerialLink::PortDescription(const std::string&) const { return {}; }
 
 // The port list comes from the registry here; the port directory is not consulted.
 void TSerialLink::ListSerialPorts(QStringList& aList) const {
@@ -58,7 +115,7 @@ bool TSerialLink::OpenSerialPort(int32_t aPortNumber) {
   wchar_t path[32];
   swprintf(path, 32, L"\\\\.\\COM%d", aPortNumber);
   const HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
   FHandle = h;
   FDevicePath = QString::fromWCharArray(path).toStdString();
@@ -82,24 +139,52 @@ bool TSerialLink::ConfigureSerialPort(int32_t aBaud) {
 
 void TSerialLink::WriteSerialBytes(const std::string& aBytes) {
   if (aBytes.empty() || !IsOpen()) return;
+  const HANDLE h = AsHandle(FHandle);
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ov.hEvent == nullptr) return;
   // A time-out can leave a write short; the rest is sent within the same budget.
   const ULONGLONG deadline = GetTickCount64() + FWriteTotalTimeoutMs;
   size_t done = 0;
   while (done < aBytes.size() && GetTickCount64() < deadline) {
     DWORD written = 0;
     const DWORD len = static_cast<DWORD>(std::min<size_t>(aBytes.size() - done, MAXDWORD));
-    if (!WriteFile(AsHandle(FHandle), aBytes.data() + done, len, &written, nullptr) && written == 0) return;
+    ResetEvent(ov.hEvent);
+    const BOOL started = WriteFile(h, aBytes.data() + done, len, nullptr, &ov);
+    if (!FinishOverlapped(h, ov, started, written) && written == 0) break;
     done += written;
   }
+  CloseHandle(ov.hEvent);
 }
 
-std::string TSerialLink::ReadSerialBytes() {
-  std::string result;
+TSerialLink::TReadResult TSerialLink::ReadSerialChunk() {
+  TReadResult result;
   if (!IsOpen()) return result;
+  if (TakeInterrupt(FInterruptPending, FWakeEvent)) {
+    result.Interrupted = true;
+    return result;
+  }
+  const HANDLE h = AsHandle(FHandle);
   char buffer[cReadChunk];
   DWORD got = 0;
-  ReadFile(AsHandle(FHandle), buffer, cReadChunk, &got, nullptr);  // the count decides, not the result
-  result.assign(buffer, std::min<DWORD>(got, cReadChunk));
+  OVERLAPPED ov{};
+  ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (ov.hEvent == nullptr) return result;
+  // The read completes at 80 bytes or at the total read time-out, whichever comes first.
+  const BOOL started = ReadFile(h, buffer, cReadChunk, nullptr, &ov);
+  if (started || GetLastError() == ERROR_IO_PENDING) {
+    const HANDLE events[2] = {ov.hEvent, AsHandle(FWakeEvent)};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+      CancelIoEx(h, &ov);
+      TakeInterrupt(FInterruptPending, FWakeEvent);
+      result.Interrupted = true;
+    }
+    if (!GetOverlappedResult(h, &ov, &got, TRUE) && IsGoneError(GetLastError())) result.HungUp = true;
+  } else if (IsGoneError(GetLastError())) {
+    result.HungUp = true;
+  }
+  CloseHandle(ov.hEvent);
+  result.Bytes.assign(buffer, std::min<DWORD>(got, cReadChunk));
   return result;
 }
 

@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <set>
 
@@ -53,6 +56,49 @@ std::optional<int32_t> ParseComSuffix(std::string_view aText, std::string_view a
 bool IsCharDevice(const std::string& aPath) {
   struct stat st {};
   return ::stat(aPath.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Pseudo-terminal slaves (/dev/pts/<n>) have majors 136..143 and no entry in sysfs.
+bool IsPtySlaveMajor(unsigned aMajor) { return aMajor >= 136 && aMajor <= 143; }
+
+// A character device that is a terminal, decided without opening it (an open can reset a
+// board): a pseudo-terminal slave, or a device that sysfs files under the tty class.
+bool IsTerminalDevice(const std::string& aPath) {
+  struct stat st {};
+  if (::stat(aPath.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned ma = major(st.st_rdev), mi = minor(st.st_rdev);
+  if (IsPtySlaveMajor(ma)) return true;
+  char subsystem[PATH_MAX];
+  const std::string link = "/sys/dev/char/" + std::to_string(ma) + ":" + std::to_string(mi) + "/subsystem";
+  const ssize_t n = ::readlink(link.c_str(), subsystem, sizeof subsystem - 1);
+  if (n <= 0) return false;
+  const std::string_view target(subsystem, static_cast<size_t>(n));
+  return target.size() >= 4 && target.substr(target.size() - 4) == "/tty";
+}
+
+// What a link in the link folder stands for: a pseudo-terminal there is a simulated board;
+// anything else is named by its device.
+std::string DescribeLinkTarget(const std::string& aLinkPath) {
+  struct stat st {};
+  if (::stat(aLinkPath.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && IsPtySlaveMajor(major(st.st_rdev)))
+    return "simulated board";
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(aLinkPath.c_str(), target, sizeof target - 1);
+  if (n <= 0) return {};
+  const std::string_view t(target, static_cast<size_t>(n));
+  return std::string(t.substr(t.rfind('/') == std::string_view::npos ? 0 : t.rfind('/') + 1));
+}
+
+// A /dev device by its name, with the USB product name when sysfs has one.
+std::string DescribeDevice(const std::string& aSysTtyDir, const std::string& aName) {
+  std::string text = aName;
+  if (aSysTtyDir.empty()) return text;
+  for (const char* rel : {"/device/../product", "/device/../../product"}) {
+    std::ifstream in(aSysTtyDir + "/" + aName + rel);
+    std::string product;
+    if (std::getline(in, product) && !product.empty()) return text + " " + product;
+  }
+  return text;
 }
 
 std::string JoinPath(const std::string& aFolder, std::string_view aName) {
@@ -107,8 +153,24 @@ std::string TSystemSerialPortDirectory::DefaultLinkFolder() {
 }
 
 bool TSystemSerialPortDirectory::IsPrivateFolder(const std::string& aFolder) {
+  // The folder itself, whatever the spelling: "dir/" and "dir/." would make lstat follow a
+  // symbolic link named dir, so trailing slashes and "." steps are dropped first, and a
+  // ".." step (which the kernel resolves through links, unlike a textual reading) is refused.
+  std::string folder;
+  size_t pos = 0;
+  while (pos <= aFolder.size()) {
+    const size_t slash = std::min(aFolder.find('/', pos), aFolder.size());
+    const std::string_view step(aFolder.data() + pos, slash - pos);
+    if (step == "..") return false;
+    if (!step.empty() && step != ".") {
+      if (!folder.empty() || aFolder.front() == '/') folder += '/';
+      folder += step;
+    }
+    pos = slash + 1;
+  }
+  if (folder.empty()) folder = aFolder.empty() ? "" : (aFolder.front() == '/' ? "/" : ".");
   struct stat st {};
-  if (aFolder.empty() || ::lstat(aFolder.c_str(), &st) != 0) return false;
+  if (folder.empty() || ::lstat(folder.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -142,9 +204,9 @@ std::vector<TSerialPortEntry> TSystemSerialPortDirectory::Entries() const {
       if (name.substr(0, 3) != "com") continue;
       const auto n = ParseComSuffix(name, "com");
       const std::string path = JoinPath(FRoots.LinkFolder, name);
-      if (!n || !IsCharDevice(path)) continue;
+      if (!n || !IsTerminalDevice(path)) continue;
       linked.insert(*n);
-      entries.push_back({path, ComName(*n)});
+      entries.push_back({path, ComName(*n), DescribeLinkTarget(path)});
     }
   }
   if (!FRoots.DevDir.empty()) {
@@ -154,7 +216,7 @@ std::vector<TSerialPortEntry> TSystemSerialPortDirectory::Entries() const {
       if (name.substr(0, 4) == "ttyS" && !HasRealUart(FRoots.SysTtyDir, name)) continue;
       const std::string path = JoinPath(FRoots.DevDir, name);
       if (!IsCharDevice(path)) continue;
-      entries.push_back({path, ComName(*n)});
+      entries.push_back({path, ComName(*n), DescribeDevice(FRoots.SysTtyDir, name)});
     }
   }
   return entries;
@@ -163,7 +225,7 @@ std::vector<TSerialPortEntry> TSystemSerialPortDirectory::Entries() const {
 std::optional<std::string> TSystemSerialPortDirectory::ResolveLink(int32_t aComNumber) const {
   if (!IsPrivateFolder(FRoots.LinkFolder)) return std::nullopt;
   const std::string path = JoinPath(FRoots.LinkFolder, LinkName(aComNumber));
-  if (!IsCharDevice(path)) return std::nullopt;
+  if (!IsTerminalDevice(path)) return std::nullopt;
   return path;
 }
 

@@ -28,6 +28,7 @@
 struct TSerialPortEntry {
   std::string ValueName;  // the device's own name (its path), like a registry value name
   std::string PortName;   // "COM<n>"
+  std::string Description = {};  // what the system knows of it ("simulated board", "ttyUSB0"), or empty
 };
 
 // The platform's port list, as the link sees it.

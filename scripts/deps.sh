@@ -5,9 +5,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev fonts-dejavu-core)
+          libbenchmark-dev libboost-dev libtbb-dev libhwy-dev fonts-dejavu-core)
 if [[ "${1:-}" == bench ]]; then
-  packages+=(libopencv-core-dev libopencv-imgproc-dev)
+  packages+=(libopencv-core-dev libopencv-imgproc-dev libpolyclipping-dev)
 fi
 if [[ "${1:-}" == wine ]]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

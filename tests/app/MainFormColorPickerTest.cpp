@@ -3,6 +3,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cstdlib>
+#include <mutex>
 
 #include "MainFormFixture.h"
 #include "RastManager.h"
@@ -72,26 +73,38 @@ TEST_F(ColorPickerTest, ColoursAreQuantisedThresholdedAndSentAsThreeLines) {
 
 TEST_F(ColorPickerTest, EachColourLineIsFollowedByATwentyMillisecondPause) {
   OpenConnected();
-  // The pause hook waits until the board has the line just written, notes how many lines it
-  // has, then really pauses: the k-th pause must come right after the k-th line. Arrival
-  // times at the far end would depend on the scheduler; this order does not.
+  // The pause hook runs on the writer's thread. It waits until the board has the line just
+  // written, notes how many lines it has, then really pauses: the k-th pause must come
+  // right after the k-th line. Arrival times at the far end would depend on the scheduler;
+  // this order does not.
+  std::mutex mutex;
   std::vector<uint32_t> pauses;
   std::vector<size_t> linesAtPause;
   SetSleepHook([&](uint32_t aMs) {
-    pauses.push_back(aMs);
-    FPeerB.WaitForLines(pauses.size(), 5s);
-    linesAtPause.push_back(FPeerB.Lines().size());
+    size_t k;
+    {
+      std::lock_guard lock(mutex);
+      pauses.push_back(aMs);
+      k = pauses.size();
+    }
+    FPeerB.WaitForLines(k, 5s);
+    const size_t lines = FPeerB.Lines().size();
     std::this_thread::sleep_for(std::chrono::milliseconds(aMs));
+    std::lock_guard lock(mutex);
+    linesAtPause.push_back(lines);
   });
-  const TClock::time_point start = TClock::now();
+  const auto done = [&] {
+    std::lock_guard lock(mutex);
+    return linesAtPause.size() >= 3;
+  };
   FForm->SetActColor(TMainForm::MakeColor(60, 0, 0));
-  const TClock::time_point end = TClock::now();
-  SetSleepHook({});
+  ASSERT_TRUE(QTest::qWaitFor(done, 5000));
   EXPECT_EQ(FPeerB.Lines(), ColourLines(50, 0, 0));
-  EXPECT_EQ(pauses, (std::vector<uint32_t>{20, 20, 20}));
-  EXPECT_EQ(linesAtPause, (std::vector<size_t>{1, 2, 3}));
-  EXPECT_GE(end - start, 60ms);
-
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(pauses, (std::vector<uint32_t>{20, 20, 20}));
+    EXPECT_EQ(linesAtPause, (std::vector<size_t>{1, 2, 3}));
+  }
   // The swatch shows the offered colour, the numbers the quantised one.
   TBitmap* swatch = Get<TRenderBoxFmx>("rbActClr")->RenderCanvas();
   TBitmapData data;
@@ -99,6 +112,7 @@ TEST_F(ColorPickerTest, EachColourLineIsFollowedByATwentyMillisecondPause) {
   EXPECT_EQ(data.GetPixel(swatch->Width() - 1, swatch->Height() - 1), TMainForm::MakeColor(60, 0, 0));
   swatch->Unmap(data);
   EXPECT_EQ(FForm->ActR(), 50);
+  FForm.reset();  // the writer is joined before the hook goes
 }
 
 TEST_F(ColorPickerTest, WithoutAPortColoursAreStoredButNotSent) {
@@ -209,6 +223,8 @@ TEST_F(ColorPickerTest, TheTestSweepSends499Colours) {
   SetSleepHook([](uint32_t) {});  // the real pauses would take half a minute
   OpenConnected();
   Click("btnRgbTest");
+  EXPECT_TRUE(FForm->IsSweepRunning());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !FForm->IsSweepRunning(); }, 60000));
   const std::vector<std::string> lines = LinesBeforeSentinel(FPeerB);
   ASSERT_EQ(lines.size(), 1497u);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), ColourLines(0, 0, 50));

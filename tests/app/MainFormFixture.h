@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ protected:
     ASSERT_TRUE(FPeerA.IsOpen());
     ASSERT_TRUE(FPeerB.IsOpen());
     SetErrorReporter([this](const std::string& aMessage) { FErrors.push_back(aMessage); });
+    // Each test starts from empty settings of its own.
+    ASSERT_TRUE(FSettingsDir.isValid());
+    TMainForm::SetSettingsFile(FSettingsDir.filePath("settings.ini"));
     FDirectory = std::make_shared<TFixedSerialPortDirectory>(std::vector<TFixedSerialPortDirectory::TPort>{
         {"\\Device\\Serial3", "COM3", FPeerA.SlavePath()},
         {"\\Device\\Serial10", "COM10", FPeerB.SlavePath()},
@@ -51,13 +55,15 @@ protected:
     FForm.reset();
     SetErrorReporter({});
     SetSleepHook({});
+    SetSaveDialogHook({});
+    TMainForm::SetSettingsFile({});
   }
 
   // Creates and shows the form at the design size on the given directory.
 public:
   void OpenForm(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
     FForm = std::make_unique<TMainForm>(std::move(aDirectory));
-    FForm->resize(TMainForm::cDesignWidth, TMainForm::cDesignHeight);
+    FForm->ResizeClient(TMainForm::cDesignWidth, TMainForm::cDesignHeight);
     FForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
   }
@@ -103,6 +109,7 @@ public:
   QString SendBoxText() { return Get<QComboBox>("ceSendStr")->currentText(); }
 
 protected:
+  QTemporaryDir FSettingsDir;
   TPtyPeer FPeerA{true};
   TPtyPeer FPeerB{true};
   std::shared_ptr<TFixedSerialPortDirectory> FDirectory;

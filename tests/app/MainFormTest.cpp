@@ -257,8 +257,9 @@ TEST_F(MainFormTest, ArrangeLayoutPutsTheSidePanelOnTopInPortraitAndRightInLands
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    FForm->resize(c.w, c.h);
+    FForm->ResizeClient(c.w, c.h);
     QApplication::processEvents();
+    ASSERT_EQ(FForm->ClientRect(), QRect(0, 0, c.w, c.h));
     EXPECT_EQ(side->geometry(), c.side);
     if (c.w < c.h)
       EXPECT_EQ(tabs->geometry(), QRect(0, c.side.height() + 17, c.w, c.h - c.side.height() - 17));
@@ -290,13 +291,33 @@ TEST_F(MainFormTest, ControlsCarryTheirNamesCaptionsAndAccessibleNames) {
   }
   EXPECT_TRUE(Get<QLabel>("lblTellimorn")->text().startsWith("Tellimorn "));
 
-  // Controls without a caption are named for assistive technology by their control name.
-  for (const char* name : {"rbMain", "rbActClr", "SpeedButton1", "rb0", "RadioButton13", "RadioButton15",
-                           "RadioButton14", "cbR", "cbG", "cbB", "ceSendStr", "ListBox1", "Memo1", "TrackBar3",
-                           "Switch1"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Get(name)->accessibleName(), name);
+  // Every control keeps its object name and tells assistive tools what it is for; the
+  // controls drawn without text carry the same words as their tooltip.
+  struct Named {
+    const char* name;
+    const char* accessible;
+    bool tooltip;
+  };
+  const Named kNames[] = {
+      {"SpeedButton1", "Clear log", true},       {"btnSaveLog", "Save log\u2026", true},
+      {"rbMain", "Colour wheel", false},         {"rbActClr", "Colour swatch", false},
+      {"cbR", "Red pin", false},                 {"cbG", "Green pin", false},
+      {"cbB", "Blue pin", false},                {"rb0", "Brightness 100 %", true},
+      {"RadioButton13", "Brightness 75 %", true}, {"RadioButton15", "Brightness 50 %", true},
+      {"RadioButton14", "Brightness 25 %", true}, {"ListBox1", "Serial ports", false},
+      {"Memo1", "Receive log", false},           {"ceSendStr", "Command to send", false},
+      {"TrackBar3", "PWM level", false},         {"Switch1", "Pin on or off", false},
+  };
+  for (const Named& n : kNames) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(Get(n.name)->accessibleName(), QString::fromUtf8(n.accessible));
+    if (n.tooltip) {
+      EXPECT_EQ(Get(n.name)->toolTip(), QString::fromUtf8(n.accessible));
+    }
   }
+  for (const char* name : {"rb0", "RadioButton13", "RadioButton15", "RadioButton14"})
+    EXPECT_TRUE(Get<QRadioButton>(name)->text().isEmpty()) << name;
+  EXPECT_TRUE(Get<QPlainTextEdit>("Memo1")->isReadOnly());
 
   EXPECT_EQ(SendBoxText(), "D,13,0");
   EXPECT_EQ(Get<QComboBox>("ceSendStr")->count(), 12);

@@ -1,6 +1,9 @@
 // The serial link on a real pseudo-terminal: time-outs, raw 8N1, exclusivity, hang-up.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -209,4 +212,96 @@ TEST(SerialLink, AnsiConversionKeepsEveryByte) {
   EXPECT_EQ(text[2], QChar(0xE9));
   EXPECT_EQ(AnsiStringFromText(text), bytes);
   EXPECT_EQ(AnsiStringFromText(QString::fromUtf8("\xe2\x82\xac")), "?");  // the euro sign is not Latin-1
+}
+
+TEST_F(SerialLinkOnPty, OpenRefusesWhileAPortIsOpenAndKeepsTheOpenOne) {
+  TPtyPeer second(true);
+  ASSERT_TRUE(second.IsOpen());
+  auto directory = std::make_shared<TFixedSerialPortDirectory>(std::vector<TFixedSerialPortDirectory::TPort>{
+      {"peer", "COM10", FPeer.SlavePath()}, {"second", "COM11", second.SlavePath()}});
+  FLink->SetPortDirectory(directory);
+  EXPECT_FALSE(FLink->OpenSerialPort(11));
+  EXPECT_TRUE(FLink->IsOpen());
+  EXPECT_EQ(FLink->DevicePath(), FPeer.SlavePath());
+  FLink->WriteSerialBytes("still here");
+  EXPECT_EQ(SentBeforeSentinel(), "still here");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(second.Received(), "");
+}
+
+// More than the pseudo-terminal's queue holds, to a far end that starts reading only after
+// 300 ms: the first write comes back short, and the rest follows within the time-out.
+TEST(SerialLink, AShortWriteIsContinuedWithinTheTimeOut) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  char name[128] = {};
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+  const int holder = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(holder, &t), 0);
+  cfmakeraw(&t);
+  ASSERT_EQ(tcsetattr(holder, TCSANOW, &t), 0);
+
+  TSerialLink link(std::make_shared<TFixedSerialPortDirectory>(
+      std::vector<TFixedSerialPortDirectory::TPort>{{"late", "COM12", name}}));
+  ASSERT_TRUE(link.OpenSerialPort(12));
+  ASSERT_TRUE(link.ConfigureSerialPort(9600));
+  std::string bytes(256 * 1024, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
+
+  std::string received;
+  std::thread lateReader([&] {
+    std::this_thread::sleep_for(300ms);
+    const auto deadline = TClock::now() + 5s;
+    char buf[8192];
+    while (received.size() < bytes.size() && TClock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) received.append(buf, static_cast<size_t>(n));
+    }
+  });
+  link.WriteSerialBytes(bytes);
+  lateReader.join();
+  EXPECT_EQ(received.size(), bytes.size());
+  EXPECT_TRUE(received == bytes);
+  link.CloseSerialPort();
+  ::close(holder);
+  ::close(master);
+}
+
+TEST_F(SerialLinkOnPty, InterruptEndsAReadOrAWaitAtOnce) {
+  std::thread interrupter([this] {
+    std::this_thread::sleep_for(100ms);
+    FLink->InterruptRead();
+  });
+  auto start = TClock::now();
+  const TSerialLink::TReadResult r = FLink->ReadSerialChunk();
+  interrupter.join();
+  EXPECT_TRUE(r.Interrupted);
+  EXPECT_FALSE(r.HungUp);
+  EXPECT_LT(MsSince(start), 700);
+
+  // An interrupt with nothing in progress ends the next call, and only that one.
+  FLink->InterruptRead();
+  EXPECT_FALSE(FLink->WaitForHangUp());
+  ASSERT_TRUE(FPeer.Write("x"));
+  const TSerialLink::TReadResult next = FLink->ReadSerialChunk();
+  EXPECT_EQ(next.Bytes, "x");
+  EXPECT_FALSE(next.Interrupted);
+}
+
+TEST_F(SerialLinkOnPty, AHangUpIsReportedByReadsAndByTheWatch) {
+  std::thread hangUp([this] {
+    std::this_thread::sleep_for(100ms);
+    FPeer.HangUp();
+  });
+  EXPECT_TRUE(FLink->WaitForHangUp());
+  hangUp.join();
+  const TSerialLink::TReadResult r = FLink->ReadSerialChunk();
+  EXPECT_TRUE(r.HungUp);
+  EXPECT_EQ(r.Bytes, "");
 }

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
+#include "PtyPeer.h"
 #include "SerialLink.h"
 #include "SerialPortDirectory.h"
 
@@ -34,9 +36,14 @@ public:
     ::chmod(path.c_str(), 0700);
     return path;
   }
-  // A character device under aName: a link to /dev/null stands in for a tty.
-  static void Device(const std::string& aFolder, const std::string& aName, const std::string& aTarget = "/dev/null") {
+  // A terminal under aName: a link to the slave of a pseudo-terminal that lives as long as
+  // the test program.
+  static void Device(const std::string& aFolder, const std::string& aName, const std::string& aTarget = Terminal()) {
     fs::create_symlink(aTarget, aFolder + "/" + aName);
+  }
+  static const std::string& Terminal() {
+    static TPtyPeer peer;
+    return peer.SlavePath();
   }
   static void Write(const std::string& aPath, const std::string& aText) {
     fs::create_directories(fs::path(aPath).parent_path());
@@ -103,6 +110,7 @@ TEST(SerialPortDirectory, LinkFolderListsComLinksOnly) {
   TScratch::Device(links, "com11", links + "/missing");
   TScratch::Write(links + "/com12", "not a device");
   scratch.Folder("links/com13");
+  TScratch::Device(links, "com14", "/dev/null");  // a character device, but no terminal
 
   TSystemSerialPortDirectory directory({"", "", links});
   EXPECT_EQ(AsSet(directory.Entries()),
@@ -114,6 +122,7 @@ TEST(SerialPortDirectory, LinkFolderListsComLinksOnly) {
   } kResolve[] = {
       {"\\\\.\\COM3", links + "/com3"}, {"\\\\.\\COM10", links + "/com10"}, {"\\\\.\\COM4", std::nullopt},
       {"\\\\.\\COM11", std::nullopt},   {"\\\\.\\COM12", std::nullopt},     {"\\\\.\\COM7", std::nullopt},
+      {"\\\\.\\COM14", std::nullopt},
   };
   for (const auto& c : kResolve) {
     SCOPED_TRACE(c.path);
@@ -180,7 +189,33 @@ TEST(SerialPortDirectory, LinkFolderOthersCanWriteIsIgnored) {
   ::chmod(links.c_str(), 0700);
   const std::string alias = scratch.Root() + "/alias";
   fs::create_symlink(links, alias);
-  EXPECT_TRUE(TSystemSerialPortDirectory({"", "", alias}).Entries().empty());
+  // ... whatever its spelling: a trailing slash or a "." step would otherwise follow it.
+  for (const std::string& spelling : {alias, alias + "/", alias + "//", alias + "/.", alias + "/./", links + "/../links"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_FALSE(TSystemSerialPortDirectory::IsPrivateFolder(spelling));
+    EXPECT_TRUE(TSystemSerialPortDirectory({"", "", spelling}).Entries().empty());
+    EXPECT_FALSE(TSystemSerialPortDirectory({"", "", spelling}).Resolve("\\\\.\\COM3"));
+  }
+  for (const std::string& spelling : {links, links + "/", links + "/."}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_TRUE(TSystemSerialPortDirectory::IsPrivateFolder(spelling));
+    EXPECT_EQ(TSystemSerialPortDirectory({"", "", spelling}).Entries().size(), 1u);
+  }
+}
+
+TEST(SerialPortDirectory, EntriesSayWhatEachPortIs) {
+  TScratch scratch;
+  const std::string links = scratch.Folder("links");
+  TScratch::Device(links, "com400");
+  const std::string dev = scratch.Folder("dev");
+  TScratch::Device(dev, "ttyUSB0");
+  TSystemSerialPortDirectory directory({dev, scratch.Folder("sys"), links});
+  std::map<std::string, std::string> described;
+  for (const TSerialPortEntry& e : directory.Entries()) described[e.PortName] = e.Description;
+  EXPECT_EQ(described, (std::map<std::string, std::string>{{"COM400", "simulated board"}, {"COM200", "ttyUSB0"}}));
+  TSerialLink link(std::make_shared<TSystemSerialPortDirectory>(directory));
+  EXPECT_EQ(link.PortDescription("COM400"), "simulated board");
+  EXPECT_EQ(link.PortDescription("COM9"), "");
 }
 
 TEST(SerialPortDirectory, FixedDirectoryResolvesByPortName) {

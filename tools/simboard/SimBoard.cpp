@@ -74,6 +74,12 @@ TSimBoard::TResult TSimBoard::HandleLine(std::string_view aLine) {
       FPins[static_cast<size_t>(*pin - cFirstPin)] = static_cast<uint8_t>(*value);
       return {"", shown + "  pin " + std::to_string(*pin) + " = " + std::to_string(*value)};
     }
+  } else if (f.size() == 3 && f[0] == "SIM" && f[1] == "REPLUG") {
+    const auto ms = ParseInt(f[2]);
+    if (ms && *ms >= 1 && *ms <= 60000) {
+      FReplugMs = static_cast<uint32_t>(*ms);
+      return {"", shown + "  unplugging for " + std::to_string(*ms) + " ms"};
+    }
   } else if (f.size() == 3 && f[0] == "A") {
     const auto input = ParseInt(f[1]);
     if (input && *input >= 0 && *input < cAnalogInputs && f[2] == "1") {

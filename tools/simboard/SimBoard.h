@@ -3,7 +3,9 @@
 // analog input, so a reading follows what the controller set:
 //     A0 <- D3, A1 <- D5, A2 <- D6, A3 <- D9, A4 <- D10, A5 <- D11,  reading = level * 1023 / 255.
 // Lines end at LF (a CR before it is dropped). "D,pin,value" sets a pin, "A,input,1" is
-// answered with "A<input>=<reading>" CR LF; nothing else is answered.
+// answered with "A<input>=<reading>" CR LF; nothing else is answered. The board's own line
+// "SIM,REPLUG,<ms>" (1..60000) asks the simulator to unplug itself and come back after that
+// many milliseconds (see TakeReplugRequest).
 #pragma once
 
 #include <array>
@@ -34,9 +36,16 @@ public:
   std::string PinSummary() const;
   // Received lines so far.
   uint64_t LineCount() const { return FLines; }
+  // The pause of the last "SIM,REPLUG" line since the previous call, or 0.
+  uint32_t TakeReplugRequest() {
+    const uint32_t ms = FReplugMs;
+    FReplugMs = 0;
+    return ms;
+  }
 
 private:
   std::array<uint8_t, cLastPin - cFirstPin + 1> FPins{};
   std::string FPending;
   uint64_t FLines = 0;
+  uint32_t FReplugMs = 0;
 };

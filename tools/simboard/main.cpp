@@ -10,7 +10,12 @@
 // --max-lines N      exit after N received lines (default: no limit)
 // On start it prints one line "simboard: COM<n> on <pty> (<link>)" and flushes, so that
 // a script can wait for it; exit status 0 on a normal end, 1 when it could not register,
-// 2 on bad arguments.
+// 2 on bad arguments. When the number is still held by a board from an earlier run, the
+// message says so and names that board's process.
+//
+// The line "SIM,REPLUG,<ms>" makes the board unplug itself (its terminal closes and its
+// link goes, as when a USB board is pulled) and come back after <ms> milliseconds on a new
+// terminal under the same number, printing "simboard: COM<n> on <pty> (<link>)" again.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,24 +131,55 @@ struct TPty {
     }
     return true;
   }
-  ~TPty() {
+  void Close() {
     if (SlaveHolder >= 0) ::close(SlaveHolder);
     if (Master >= 0) ::close(Master);
+    SlaveHolder = Master = -1;
   }
+  ~TPty() { Close(); }
 };
+
+// The processes that hold aDevice open (read from /proc; those of other users are not
+// visible and not listed).
+std::string HoldersOf(const std::string& aDevice) {
+  std::string pids;
+  std::error_code ec;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(::getpid()))
+      continue;
+    std::error_code fdError;
+    for (const auto& fd : std::filesystem::directory_iterator(proc.path() / "fd", fdError)) {
+      std::error_code linkError;
+      if (std::filesystem::read_symlink(fd.path(), linkError).string() == aDevice) {
+        pids += (pids.empty() ? "" : " ") + pid;
+        break;
+      }
+    }
+  }
+  return pids;
+}
 
 // Registers aTarget as aLink. A link left behind by a board that died (pointing at nothing
 // that is a device any more) is replaced; a live one is not.
-bool Register(const std::string& aLink, const std::string& aTarget) {
+bool Register(const std::string& aLink, const std::string& aTarget, int32_t aComNumber) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (::symlink(aTarget.c_str(), aLink.c_str()) == 0) return true;
     if (errno != EEXIST) break;
     struct stat st {};
     const bool live = ::stat(aLink.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-    if (live || ::unlink(aLink.c_str()) != 0) {
-      std::fprintf(stderr, "simboard: %s is already registered\n", aLink.c_str());
+    if (live) {
+      std::error_code ec;
+      const std::string device = std::filesystem::read_symlink(aLink, ec).string();
+      const std::string holders = HoldersOf(device);
+      std::fprintf(stderr,
+                   "simboard: COM%d is still held by a simulated board from an earlier run (%s on %s%s%s).\n"
+                   "simboard: stop that board (kill %s) or choose another number with --com.\n",
+                   aComNumber, aLink.c_str(), device.c_str(), holders.empty() ? "" : ", process ", holders.c_str(),
+                   holders.empty() ? "<its process>" : holders.c_str());
       return false;
     }
+    if (::unlink(aLink.c_str()) != 0) break;
   }
   std::fprintf(stderr, "simboard: cannot create %s: %s\n", aLink.c_str(), std::strerror(errno));
   return false;
@@ -204,7 +240,7 @@ int main(int argc, char** argv) {
   if (!PrepareFolder(options.LinkFolder)) return 1;
   const std::string link =
       options.LinkFolder + "/" + TSystemSerialPortDirectory::LinkName(options.ComNumber);
-  if (!Register(link, pty.SlavePath)) return 1;
+  if (!Register(link, pty.SlavePath, options.ComNumber)) return 1;
   std::printf("simboard: COM%d on %s (%s)\n", options.ComNumber, pty.SlavePath.c_str(), link.c_str());
 
   using TClock = std::chrono::steady_clock;
@@ -234,6 +270,21 @@ int main(int argc, char** argv) {
     board.Receive(std::string_view(buf, static_cast<size_t>(n)), replies, display);
     std::fputs(display.c_str(), stdout);
     if (!replies.empty() && !WriteAll(pty.Master, replies)) std::fprintf(stderr, "simboard: reply lost\n");
+    if (const uint32_t away = board.TakeReplugRequest()) {
+      // Unplugged: the link goes first (as a device node does), then the terminal, so the
+      // controller sees its hang-up; back on a new terminal after the pause.
+      Unregister(link, pty.SlavePath);
+      pty.Close();
+      std::printf("simboard: unplugged for %u ms\n", away);
+      const auto back = TClock::now() + std::chrono::milliseconds(away);
+      while (!gStop && TClock::now() < back) ::usleep(20000);
+      if (gStop) break;
+      if (!pty.Open() || !Register(link, pty.SlavePath, options.ComNumber)) {
+        status = 1;
+        break;
+      }
+      std::printf("simboard: COM%d on %s (%s)\n", options.ComNumber, pty.SlavePath.c_str(), link.c_str());
+    }
   }
   Unregister(link, pty.SlavePath);
   std::printf("simboard: stopped after %llu lines; pins %s\n",

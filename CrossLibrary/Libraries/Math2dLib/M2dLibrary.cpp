@@ -1,12 +1,15 @@
 #include "M2dLibrary.h"
 
+#include "M2dEditor.h"
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "M2dQuadTreeManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
 #include "M2dStepRepeater.h"
 #include "M2dUnitSwitcher.h"
+#include "M2dVectorFitter.h"
 #include "UtyDataManager.h"
 
 // Module start-up and shutdown, in order. Add a module's calls here, shutdown in reverse.
@@ -41,6 +44,9 @@ void InitializeMath2dLib() {
   TM2dShapeDecoder::Create();
   TM2dQueryer::Create();
   TM2dUnitSwitcher::Create();
+  TM2dPolygonManager::Create();
+  TM2dVectorFitter::Create();
+  TM2dEditor::Create();  // sets the shared minimum segment length to 1 mil
   TM2dStepRepeater::Create();
   TM2dQuadTreeManager::Create();
   LendPathOrderingGeometry();
@@ -51,6 +57,9 @@ void FinalizeMath2dLib() {
   TakeBackPathOrderingGeometry();
   TM2dQuadTreeManager::Free();
   TM2dStepRepeater::Free();
+  TM2dEditor::Free();
+  TM2dVectorFitter::Free();
+  TM2dPolygonManager::Free();
   TM2dUnitSwitcher::Free();
   TM2dQueryer::Free();
   TM2dShapeDecoder::Free();

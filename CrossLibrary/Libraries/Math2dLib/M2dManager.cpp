@@ -7,6 +7,7 @@
 #include "M2dGlobals.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
+#include "M2dSimd.h"
 #include "UtyDataManager.h"
 
 namespace {
@@ -968,6 +969,22 @@ void TM2dManager::DistanceP2Polygon(double ax, double ay, const TDynFPoints& aDy
   });
 }
 
+bool TM2dManager::DistanceL2P_Array(std::span<const TFPoint> aStarts, std::span<const TFPoint> aEnds,
+                                    std::span<const TFPoint> aPoints, std::span<TFPoint> aClosest,
+                                    std::span<double> aDist) {
+  const size_t n = aStarts.size();
+  const bool onePoint = aPoints.size() == 1;
+  if (aEnds.size() != n || (!onePoint && aPoints.size() != n) || aClosest.size() < n || aDist.size() < n) return false;
+  if (n == 0) return true;
+  const size_t done = M2dPointToSegmentsBlock(aStarts.data(), aEnds.data(), aPoints.data(), onePoint, n,
+                                              aClosest.data(), aDist.data());
+  for (size_t i = done; i < n; ++i) {
+    const TFPoint& p = aPoints[onePoint ? 0 : i];
+    DistanceL2P(aStarts[i].X, aStarts[i].Y, aEnds[i].X, aEnds[i].Y, p.X, p.Y, aClosest[i].X, aClosest[i].Y, aDist[i]);
+  }
+  return true;
+}
+
 void TM2dManager::DistanceL2Polygon(double xs, double ys, double xe, double ye, const TDynFPoints& aDynPts,
                                     double& aDist, TFPoint* plnAtXY, TFPoint* pPlgAtXY) {
   aDist = cNoDistance;
@@ -996,13 +1013,22 @@ void TM2dManager::DistanceP2Arc(double ax, double aY, const TFPoint& arcSXY, con
   int32_t n = 0;
   if (!ShapeDecoder().ArcToPolyLine01(arcCXY, arcSXY, arcEXY, arcOrient, pts, n)) n = 0;
   TFPoint best{0, 0};
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    double xc, yc, d;
-    DistanceL2P(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, ax, aY, xc, yc, d);
-    if (d < aDist) {
-      aDist = d;
-      best = {xc, yc};
-    }
+  // The run's segments against the point in chunks through the array form; the first
+  // strictly nearest wins, as one call per segment would choose.
+  constexpr int32_t kChunk = 256;
+  TFPoint closest[kChunk];
+  double dist[kChunk];
+  const TFPoint p{ax, aY};
+  for (int32_t i0 = 0; i0 + 1 < n; i0 += kChunk) {
+    const int32_t m = std::min(kChunk, n - 1 - i0);
+    const std::span<const TFPoint> run(pts.Items + i0, static_cast<size_t>(m) + 1);
+    DistanceL2P_Array(run.first(static_cast<size_t>(m)), run.subspan(1), std::span(&p, 1),
+                      std::span(closest, static_cast<size_t>(m)), std::span(dist, static_cast<size_t>(m)));
+    for (int32_t k = 0; k < m; ++k)
+      if (dist[k] < aDist) {
+        aDist = dist[k];
+        best = closest[k];
+      }
   }
   if (pAtXY != nullptr) *pAtXY = best;
 }

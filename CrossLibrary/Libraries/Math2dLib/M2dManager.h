@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "M2dTypes.h"
@@ -171,6 +172,12 @@ public:
                    double& dist) {
     M2dDetail::PointToSegment<false>(xs, ys, xe, ye, x, y, xc, yc, dist, nullptr, nullptr);
   }
+  // Array form: element i is DistanceL2P of the segment aStarts[i]-aEnds[i] and the point
+  // aPoints[i] (aPoints[0] for every i when it holds one point), closest point and distance,
+  // the same bits as the single call, several per step. False, nothing written, when the
+  // arrays' lengths do not fit together.
+  bool DistanceL2P_Array(std::span<const TFPoint> aStarts, std::span<const TFPoint> aEnds,
+                         std::span<const TFPoint> aPoints, std::span<TFPoint> aClosest, std::span<double> aDist);
 
   // ===== Record makers and normalisers =====
   TFPoint FPoint(double x, double y);

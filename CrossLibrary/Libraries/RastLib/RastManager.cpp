@@ -10,13 +10,11 @@
 #include <locale>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "FmxApplication.h"
 #include "RastProcessor.h"
 #include "RastQueryer.h"
+#include "RastRowBand.h"
+#include "RastSimd.h"
 #include "RastTransformer.h"
 #include "UtyStringManager.h"
 
@@ -134,78 +132,6 @@ void RegulariseToPowerOf2(TBitmap* aBmp) {
   if (TRastTransformer* t = TRastTransformer::Instance()) t->RegularBitmap_PowerOf2(aBmp);
 }
 
-#if defined(__SSE2__)
-// The array form of ColorHSV2RGB, eight pixels per step in 16-bit lanes.
-//
-// Every channel of the conversion is V - floor(VS*k / 15300) for an amount k in 0..60:
-// k = 0 gives V, k = 60 gives p (VS*60/15300 = VS/255 exactly), k = f gives q and
-// k = 60 - f gives t. The amounts follow the hue piecewise linearly (red 0 on 0..60,
-// rising to 60 at 120, falling from 240 to 0 at 300; green and blue likewise, turned by
-// 120 and 240 degrees), which reproduces the six sectors with no table and no branch.
-// Hue 360 gets the amounts of hue 0. Hues of 361 and more are black unless S = 0: V is
-// zeroed for them, so every channel comes out 0 whatever its amount.
-//
-// floor(VS*k / 15300) = floor(floor(VS*k / 255) / 60), all in 16 bits: with VS = 255A + B,
-// floor(VS*k / 255) = A*k + floor(B*k / 255) <= 15300, and floor(B*k / 255) is the high
-// half of k * (257B + 1): 257B + 1 exceeds B * 65536/255 by at most 1, and k <= 60 keeps
-// k times that excess, over 65536, below the smallest gap (1/255) between B*k/255 and the
-// next integer.
-// floor(y/60) and floor(y/255) are multiply-high and shift, exact for every 16-bit y.
-inline __m128i Const16(int v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
-inline __m128i Div60(__m128i y) { return _mm_srli_epi16(_mm_mulhi_epu16(y, Const16(0x8889)), 5); }
-inline __m128i Div255(__m128i y) { return _mm_srli_epi16(_mm_mulhi_epu16(y, Const16(0x8081)), 7); }
-
-inline __m128i HsvChannel(__m128i V, __m128i A, __m128i B257, __m128i k) {
-  return _mm_sub_epi16(V, Div60(_mm_add_epi16(_mm_mullo_epi16(A, k), _mm_mulhi_epu16(B257, k))));
-}
-
-// 32-bit words B | G << 8 | R << 16 to 64-bit lanes holding two pixels' six bytes each.
-inline __m128i PixelPairs(__m128i w) {
-  return _mm_or_si128(_mm_and_si128(w, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(_mm_srli_epi64(w, 32), 24));
-}
-
-// Converts pixels eight at a time while at least nine remain (each step writes two bytes
-// beyond its 24, which the next step overwrites); returns how many it converted.
-size_t HSV2BGR_SSE2(const THSVColor* in, TBGR24* out, size_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c60 = Const16(60);
-  size_t i = 0;
-  for (; n - i >= 9; i += 8) {
-    // A THSVColor is the little-endian word H | S << 16 | V << 24. Hues of 32768 and more
-    // saturate to 32767 in the pack; they are all beyond 360 alike.
-    const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    const __m128i H = _mm_packs_epi32(_mm_and_si128(x0, low16), _mm_and_si128(x1, low16));
-    const __m128i SV = _mm_packs_epi32(_mm_srai_epi32(x0, 16), _mm_srai_epi32(x1, 16));
-    const __m128i S = _mm_and_si128(SV, Const16(0xFF));
-    const __m128i keep = _mm_cmpeq_epi16(_mm_min_epi16(_mm_subs_epu16(H, Const16(360)), S), zero);
-    const __m128i V = _mm_and_si128(keep, _mm_srli_epi16(SV, 8));
-
-    const __m128i vs = _mm_mullo_epi16(S, V);
-    const __m128i A = Div255(vs);
-    const __m128i B = _mm_sub_epi16(vs, _mm_mullo_epi16(A, Const16(255)));
-    const __m128i B257 = _mm_add_epi16(_mm_mullo_epi16(B, Const16(257)), Const16(1));
-
-    const __m128i kR = _mm_min_epi16(_mm_min_epi16(_mm_subs_epu16(H, c60), _mm_subs_epu16(Const16(300), H)), c60);
-    const __m128i kG = _mm_add_epi16(_mm_subs_epu16(c60, H), _mm_min_epi16(_mm_subs_epu16(H, Const16(180)), c60));
-    const __m128i kB = _mm_add_epi16(_mm_min_epi16(_mm_subs_epu16(Const16(180), H), c60), _mm_subs_epu16(H, Const16(300)));
-    const __m128i r = HsvChannel(V, A, B257, kR);
-    const __m128i g = HsvChannel(V, A, B257, kG);
-    const __m128i b = HsvChannel(V, A, B257, kB);
-
-    const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-    const __m128i p01 = PixelPairs(_mm_unpacklo_epi16(bg, r));
-    const __m128i p23 = PixelPairs(_mm_unpackhi_epi16(bg, r));
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out + i);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p01);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_unpackhi_epi64(p01, p01));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), p23);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 18), _mm_unpackhi_epi64(p23, p23));
-  }
-  return i;
-}
-#endif
 
 }  // namespace
 
@@ -215,12 +141,18 @@ size_t HSV2BGR_SSE2(const THSVColor* in, TBGR24* out, size_t n) {
 void TRastManager::ColorHSV2RGB_Array(std::span<const THSVColor> aHSV, std::span<TBGR24> aBGR) const {
   if (aBGR.size() < aHSV.size())
     throw std::length_error("ColorHSV2RGB_Array: the output holds fewer pixels than the input");
-  size_t done = 0;
-#if defined(__SSE2__)
-  done = HSV2BGR_SSE2(aHSV.data(), aBGR.data(), aHSV.size());
-#endif
-  for (size_t i = done; i < aHSV.size(); ++i)
-    ColorHSV2RGB(aHSV[i].H, aHSV[i].S, aHSV[i].V, aBGR[i].R, aBGR[i].G, aBGR[i].B);
+  // The array runs in bands of a fixed number of pixels, so the split never depends on the
+  // thread count.
+  constexpr size_t kBand = 4096;
+  const size_t count = aHSV.size();
+  const int32_t bands = static_cast<int32_t>((count + kBand - 1) / kBand);
+  ForEachRowBand(bands, int64_t{7} * kBand, [&](int32_t aB0, int32_t aB1) {
+    const size_t first = static_cast<size_t>(aB0) * kBand;
+    const size_t last = std::min(count, static_cast<size_t>(aB1) * kBand);
+    const size_t done = first + RastHsvToBgrBlock(aHSV.data() + first, aBGR.data() + first, last - first);
+    for (size_t i = done; i < last; ++i)
+      ColorHSV2RGB(aHSV[i].H, aHSV[i].S, aHSV[i].V, aBGR[i].R, aBGR[i].G, aBGR[i].B);
+  });
 }
 
 void TRastManager::ColorRGB2HSV(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t& V) const {
