@@ -293,16 +293,17 @@ void TM2dManager::Add_TFLineArcList_Arc(TFLineArcList* aLnArcLst, const TFPoint&
 
 void TM2dManager::Delete_TFPointList(TFPointList* aPointLst, const TFRect& delMinMax, bool aDoDispose) {
   if (aPointLst == nullptr) return;
-  // One compacting pass keeps the survivors' order.
+  // One compacting pass keeps the survivors' order. A borrowed point is dropped, never freed.
   int32_t kept = 0;
   const int32_t n = aPointLst->Count();
+  void** items = aPointLst->List();
   for (int32_t i = 0; i < n; ++i) {
-    auto* p = static_cast<PFPoint>(aPointLst->Get(i));
+    auto* p = static_cast<PFPoint>(items[i]);
     const bool inside = p != nullptr && Queryer().InSideTFRect(*p, delMinMax);
     if (inside) {
-      if (aDoDispose) FreeHeapRecord(p);
+      if (!aPointLst->ReleaseBorrowMark(p) && aDoDispose) FreeHeapRecord(p);
     } else {
-      aPointLst->Put(kept++, p);
+      items[kept++] = p;
     }
   }
   aPointLst->SetCount(kept);
@@ -313,8 +314,9 @@ namespace {
 void ClearHeapRecords(TList* aList, bool aDispose) {
   if (aList == nullptr) return;
   if (aDispose)
-    for (int32_t i = 0; i < aList->Count(); ++i) FreeHeapRecord(aList->Get(i));
-  aList->Clear();
+    aList->FreeOwnedAndClear([](void* aItem) { FreeHeapRecord(aItem); });  // borrowed items are skipped
+  else
+    aList->Clear();
 }
 }  // namespace
 
@@ -369,10 +371,12 @@ void TM2dManager::Clear_TFLineArcListList(TFLineArcListList* aLnArcLsts) {
 void TM2dManager::Copy_TFPointList(TFPointList* frPtLst, TFPointList* toPtLst, bool allocateMemory) {
   if (frPtLst == nullptr || toPtLst == nullptr) return;
   const int32_t n = frPtLst->Count();  // read once: the source may be the target
-  if (!allocateMemory && n > 0) toPtLst->MarkBorrowedItems();
   for (int32_t i = 0; i < n; ++i) {
     auto* p = static_cast<PFPoint>(frPtLst->Get(i));
-    toPtLst->Add(allocateMemory && p != nullptr ? NewHeapRecord(*p) : p);
+    if (allocateMemory)
+      toPtLst->Add(p != nullptr ? NewHeapRecord(*p) : p);
+    else
+      toPtLst->AddBorrowed(p);
   }
 }
 
@@ -484,17 +488,24 @@ void TM2dManager::Convert_TConstFPoints_To_TDynFPoints01(const TConstFPoints& cn
 void TM2dManager::Convert_TConstFPoints_To_TFPoints(TConstFPoints& cnstPolygon, int32_t startID,
                                                     int32_t aPointNum, TFPointList* aPtLst, bool allocateMemory) {
   if (aPtLst == nullptr) return;
-  Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   if (aPointNum <= 0 || !TConstFPoints::ValidRange(startID, aPointNum)) return;
-  if (!allocateMemory) aPtLst->MarkBorrowedItems();
-  for (int32_t i = startID; i < startID + aPointNum; ++i)
-    aPtLst->Add(allocateMemory ? NewHeapRecord(cnstPolygon[i]) : &cnstPolygon[i]);
+  for (int32_t i = startID; i < startID + aPointNum; ++i) {
+    if (allocateMemory)
+      aPtLst->Add(NewHeapRecord(cnstPolygon[i]));
+    else
+      aPtLst->AddBorrowed(&cnstPolygon[i]);
+  }
 }
 
 void TM2dManager::Convert_TDynFPoints_To_TFPointList(TDynFPoints& aPts, TFPointList* aPtLst, bool allocateMemory) {
   if (aPtLst == nullptr) return;
-  if (!allocateMemory && !aPts.empty()) aPtLst->MarkBorrowedItems();
-  for (auto& p : aPts) aPtLst->Add(allocateMemory ? NewHeapRecord(p) : &p);
+  for (auto& p : aPts) {
+    if (allocateMemory)
+      aPtLst->Add(NewHeapRecord(p));
+    else
+      aPtLst->AddBorrowed(&p);
+  }
 }
 
 void TM2dManager::Convert_TFPointList_To_TDynFPoints(const TFPointList* aPtlst, TDynFPoints& aPts) {
@@ -796,7 +807,7 @@ void TM2dManager::TDynFPointsToTVecPointList(const TDynFPoints& dynPolygon, PVec
 void TM2dManager::Convert_TFLineArcList_To_TFPointList(TFLineArcList* aLnArcLst, TFPointList* aPtLst,
                                                        PFloat pArcSegLength) {
   if (aPtLst == nullptr) return;
-  Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   if (aLnArcLst == nullptr) return;
   TFPointList arcPoints;
   for (int32_t i = 0; i < aLnArcLst->Count(); ++i) {

@@ -218,6 +218,7 @@ public:
                              const TFPoint& arcCXY, TRotateOrient aOrnt);
   // Removes every point inside delMinMax (borders included), keeping the others' order.
   void Delete_TFPointList(TFPointList* aPointLst, const TFRect& delMinMax, bool aDoDispose);
+  // With aDisposePt the list's own points are freed; borrowed ones never are.
   void Clear_TFPointList(TFPointList* aPointLst, bool aDisposePt);
   void Clear_TFPointListList(TFPointListList* aPointLstLst, bool aDisposePt);
   void Clear_PFPointList(PFPointList* aPointLst);
@@ -227,7 +228,8 @@ public:
   void Clear_TIntIntList(TIntIntList* aIntIntLst);
   void Clear_TFLineArcList(TFLineArcList* aLnArcLst);
   void Clear_TFLineArcListList(TFLineArcListList* aLnArcLsts);
-  // Appends the source items to the target: heap copies, or the same (borrowed) pointers.
+  // Appends the source items to the target: heap copies (owned by the target), or the same
+  // pointers added as borrowed (TList::AddBorrowed), which the target never frees.
   void Copy_TFPointList(TFPointList* frPtLst, TFPointList* toPtLst, bool allocateMemory);
 
   // ===== Dynamic arrays, grids and pieces =====

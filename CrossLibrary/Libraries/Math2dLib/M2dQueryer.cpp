@@ -462,16 +462,6 @@ bool TM2dQueryer::Intersected_LineCircle01(const TFPoint& cXY, double aRad, cons
   return true;
 }
 
-bool TM2dQueryer::Intersected_LineArc(const TFPoint&, const TFPoint&, const TFPoint&, const TFPoint&, const TFPoint&,
-                                      int32_t&, TFPoint&, TFPoint&) const {
-  static const std::string kText = "Intersected_LineArc() Not ready yet.";
-  if (FMessageSink)
-    FMessageSink(kText);
-  else
-    std::fprintf(stderr, "%s\n", kText.c_str());
-  return false;
-}
-
 namespace {
 // Overlap (touching counts) of two y-up boxes, integer or floating, and their common part.
 template <class TRectKind>

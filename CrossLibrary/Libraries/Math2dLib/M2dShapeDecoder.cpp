@@ -303,7 +303,7 @@ bool TM2dShapeDecoder::CircleToPolygon(double aCX, double aCY, double aRad, int3
 bool TM2dShapeDecoder::CircleToPolygon_TFPointList(double aCX, double aCY, double aRad, TFPointList* aPtLst,
                                                    const TFPoint* pStartXY, TRotateOrient aOrient) {
   if (aPtLst == nullptr) return false;
-  M2d().Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  M2d().Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   if (!(aRad > 0)) return false;
   const double dTheta = CircleSegmentAngle(aRad);
   if (!IsUsableStep(dTheta)) return false;
@@ -322,6 +322,8 @@ bool TM2dShapeDecoder::ArcToPolyLine02(const TFPoint& arcCenter, const TFPoint& 
   if (!TConstFPoints::ValidRange(startID, 0)) return false;
   const double R = std::hypot(arcStart.X - arcCenter.X, arcStart.Y - arcCenter.Y);
   if (!(R > cFloatEqualEps) || !std::isfinite(R)) return false;
+  // An end point on the centre gives no direction to end at: it fails as a zero radius does.
+  if (!(std::hypot(arcEnd.X - arcCenter.X, arcEnd.Y - arcCenter.Y) > cFloatEqualEps)) return false;
   if (IsEqual(arcStart.X, arcEnd.X, cShapePointTol) && IsEqual(arcStart.Y, arcEnd.Y, cShapePointTol))
     return CircleToPolygon(arcCenter.X, arcCenter.Y, R, startID, &arcStart, arcOrient, Lines, aPointNum);
 
@@ -344,9 +346,10 @@ bool TM2dShapeDecoder::ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const
                                                  const TFPoint& arcEnd, TRotateOrient arcOrient, TFPointList* aPtLst,
                                                  double* pArcSegLength) {
   if (aPtLst == nullptr) return false;
-  M2d().Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  M2d().Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   const double R = std::hypot(arcStart.X - arcCenter.X, arcStart.Y - arcCenter.Y);
   if (!(R > cFloatEqualEps) || !std::isfinite(R)) return false;
+  if (!(std::hypot(arcEnd.X - arcCenter.X, arcEnd.Y - arcCenter.Y) > cFloatEqualEps)) return false;  // as above
   if (IsEqual(arcStart.X, arcEnd.X, cListFullCircleTol) && IsEqual(arcStart.Y, arcEnd.Y, cListFullCircleTol))
     return CircleToPolygon_TFPointList(arcCenter.X, arcCenter.Y, R, aPtLst, &arcStart, arcOrient);
 

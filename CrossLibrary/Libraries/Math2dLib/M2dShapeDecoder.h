@@ -74,8 +74,8 @@ public:
   // from startID: the start turned by 0, step, 2*step, ... while below the sweep, duplicates
   // skipped (the first point also against Lines[startID - 1], so chained runs do not repeat
   // their joint), then the exact end point. Start and end within cShapePointTol in each
-  // coordinate make a full circle (CircleToPolygon starting at the start). A radius of 0
-  // gives no points. pArcSegLength, when given, receives the half-chord length of the
+  // coordinate make a full circle (CircleToPolygon starting at the start). A radius of 0,
+  // or an end point on the centre, gives no points. pArcSegLength, when given, receives the half-chord length of the
   // segmentation (an output). Failure, including a run that would not fit, gives 0 and false.
   bool ArcToPolyLine02(const TFPoint& arcCenter, const TFPoint& arcStart, const TFPoint& arcEnd,
                        TRotateOrient arcOrient, int32_t startID, TConstFPoints& Lines, int32_t& aPointNum,

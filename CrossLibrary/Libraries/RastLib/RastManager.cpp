@@ -25,8 +25,16 @@ TBitmap* gScratchBitmap2 = nullptr;
 
 namespace {
 
-// Raw images and blocks are addressed by 32-bit sizes: larger requests are refused.
-constexpr int64_t kMaxRawBytes = std::numeric_limits<uint32_t>::max();
+// Raw images and blocks share the bitmaps' size limit: larger requests are refused.
+constexpr int64_t kMaxRawBytes = kMaxBitmapBytes;
+
+// Bytes of aRows rows of aRowBytes each, or -1 when that passes the limit (no product is
+// formed that could wrap).
+int64_t RawBytes(int64_t aRowBytes, int64_t aRows) {
+  if (aRowBytes < 0 || aRows < 0 || aRowBytes > kMaxRawBytes) return -1;
+  if (aRowBytes > 0 && aRows > kMaxRawBytes / aRowBytes) return -1;
+  return aRowBytes * aRows;
+}
 
 // The queryer is stateless: before start-up (or after shutdown) a private one answers.
 const TRastQueryer& Queryer() {
@@ -96,7 +104,7 @@ bool IsKind24or8(const TBitmap* aBmp) {
 
 bool Is24or32(TPixelFormat f) { return f == TPixelFormat::BGR || f == TPixelFormat::BGRA; }
 
-// Allocates a zero-filled block; null when the size is negative or beyond 32 bits.
+// Allocates a zero-filled block; null when the size is negative or past the limit.
 uint8_t* NewZeroedBlock(int64_t size) {
   if (size < 0 || size > kMaxRawBytes) return nullptr;
   return new uint8_t[static_cast<size_t>(size)]();
@@ -475,6 +483,8 @@ bool TRastManager::GetGridColors(TBitmap* aBmp, const TPoint& ImgCXY, int32_t XG
   const int32_t w = aBmp->Width(), h = aBmp->Height();
   if (ImgCXY.X < 0 || ImgCXY.Y < 0 || ImgCXY.X >= w || ImgCXY.Y >= h) return false;
   if (XGrid <= 0 || YGrid <= 0) return false;
+  // The grid may be larger than the picture, but not larger than a picture may be.
+  if (RawBytes(static_cast<int64_t>(XGrid) * static_cast<int64_t>(sizeof(int32_t)), YGrid) < 0) return false;
   aGridColors.assign(static_cast<size_t>(YGrid), TDynIntColors(static_cast<size_t>(XGrid), -1));
   TBitmapData data;
   if (!aBmp->Map(TMapAccess::Read, data)) return false;
@@ -583,8 +593,8 @@ void TRastManager::CreateDIB(TImageRaw& dib, int32_t w, int32_t h, TImageType tp
   dib.ImgH = h;
   if (tp != itRGB24 || w <= 0 || h <= 0) return;
   const int64_t rowBytes = (3 * static_cast<int64_t>(w) + 3) & ~int64_t{3};
-  const int64_t size = rowBytes * h;
-  if (size > kMaxRawBytes) return;  // refused: no data
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0) return;  // refused: no data
   dib.pData = NewZeroedBlock(size);
   dib.DataByte = static_cast<uint32_t>(size);
 }
@@ -611,8 +621,8 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, TImageRaw& dib, bool AutoSizeInPo
   }
   const int32_t w = aBmp->Width(), h = aBmp->Height();
   const int64_t rowBytes = (static_cast<int64_t>(w) * bpp + 3) & ~int64_t{3};
-  const int64_t size = rowBytes * h;
-  if (size > kMaxRawBytes) return false;
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0) return false;
 
   TBitmapData data;
   if (!aBmp->Map(TMapAccess::Read, data)) return false;
@@ -651,8 +661,8 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& di
   if (aAlphaBmp->Width() != w || aAlphaBmp->Height() != h || !Is24or32(aAlphaBmp->PixelFormat())) return false;
 
   const int64_t rowBytes = 4 * static_cast<int64_t>(w);
-  const int64_t size = rowBytes * h;
-  if (size > kMaxRawBytes) return false;
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0) return false;
   TBitmapData pic, alpha;
   const bool mappedPic = aBmp->Map(TMapAccess::Read, pic);
   const bool mappedAlpha = aAlphaBmp->Map(TMapAccess::Read, alpha);
@@ -690,12 +700,16 @@ bool TRastManager::DIBToTBitmap(const TImageRaw& dib, TBitmap* aBmp) const {
   const int32_t w = dib.ImgW, h = dib.ImgH;
   if (w < 1 || h < 1) return false;
   const int64_t rowBytes = (3 * static_cast<int64_t>(w) + 3) & ~int64_t{3};
-  if (static_cast<int64_t>(dib.DataByte) < rowBytes * h) return false;  // the record lies about its size
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0 || static_cast<int64_t>(dib.DataByte) < size) return false;  // the record lies about its size
 
   // Bytes are written blue, green, red: a 3-byte target as it is, a 4-byte one opaque,
   // anything else becomes "BGR".
   TPixelFormat f = aBmp->PixelFormat();
-  if (f != TPixelFormat::BGR && f != TPixelFormat::RGB && f != TPixelFormat::BGRA && f != TPixelFormat::RGBA) {
+  const bool kept = f == TPixelFormat::BGR || f == TPixelFormat::RGB || f == TPixelFormat::BGRA || f == TPixelFormat::RGBA;
+  // Refused before the target is touched: a picture its store cannot hold.
+  if (BitmapStoreBytes(w, h, kept ? f : TPixelFormat::BGR) < 0) return false;
+  if (!kept) {
     aBmp->SetSize(0, 0);
     aBmp->SetPixelFormat(TPixelFormat::BGR);
     f = TPixelFormat::BGR;
@@ -728,6 +742,8 @@ bool TRastManager::DIBToTBitmap(const uint8_t* pDib, int32_t aWidth, int32_t aHe
     case 32: f = TPixelFormat::BGRA; break;
     default: return false;
   }
+  // Refused before the target is touched: a picture the store cannot hold.
+  if (BitmapStoreBytes(aWidth, aHeight, f) < 0) return false;
   aBmp->SetSize(0, 0);
   aBmp->SetPixelFormat(f);
   aBmp->SetSize(aWidth, aHeight);
@@ -746,9 +762,10 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, uint8_t*& pDIB) const {
   if (!is24 && aBmp->PixelFormat() != TPixelFormat::A) return false;
   const int32_t w = aBmp->Width(), h = aBmp->Height();
   const int64_t rowBytes = is24 ? Queryer().BytesPerScanline(w, 24, 32) : w;
+  const int64_t size = RawBytes(rowBytes, h);
   TBitmapData data;
-  if (rowBytes * h > kMaxRawBytes || !aBmp->Map(TMapAccess::Read, data)) return false;
-  pDIB = NewZeroedBlock(rowBytes * h);
+  if (size < 0 || !aBmp->Map(TMapAccess::Read, data)) return false;
+  pDIB = NewZeroedBlock(size);
   const TColorTable table = is24 ? TColorTable{} : QuadTable(*aBmp);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* src = data.GetScanline(y);

@@ -316,6 +316,11 @@ namespace {
 // Paints one row of ramp colours into every row of a "BGRA", "RGBA", "BGR" (or "RGB")
 // bitmap through its scan-line array; false for other formats or when the array cannot be
 // built.
+// The formats PaintRampRows paints.
+bool IsRampFormat(TPixelFormat f) {
+  return f == TPixelFormat::BGRA || f == TPixelFormat::RGBA || f == TPixelFormat::BGR || f == TPixelFormat::RGB;
+}
+
 bool PaintRampRows(TBitmap* aBmp, const std::vector<TRampColor>& aRamp, TPConstBGR32sArray& aLines32,
                    TPConstBGR24sArray& aLines24) {
   const TRastManager& rm = *TRastManager::Instance();
@@ -379,7 +384,8 @@ bool TRastPainter::Paint_RGBGradient(TBitmap* aBmp, double ratioR, double ratioG
                                      TAlphaColor BackgroundColor) {
   if (TRastQueryer::Instance()->IsEmpty_TBitmap(aBmp)) return false;
   FillTBitmap(aBmp, BackgroundColor | 0xFF000000u, nullptr);
-  if (aBmp->Width() < 1 || aBmp->Height() < 1) return false;
+  // A size without area (0 x 5) is no failure: there is nothing to paint.
+  if (aBmp->Width() < 1 || aBmp->Height() < 1) return IsRampFormat(aBmp->PixelFormat());
   const int32_t columns = aBmp->Width();
   std::vector<TRampColor> ramp(static_cast<size_t>(columns));
   for (int32_t c = 0; c < columns; ++c) {

@@ -132,6 +132,8 @@ bool TRastTransformer::BmpResize(TBitmap* src, TBitmap* dest) { return BmpResize
 
 bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_t h) {
   if (obmp == nullptr || obmp->IsEmpty() || nBmp == nullptr || w < 1 || h < 1) return false;
+  // A target the store cannot hold is refused before anything is allocated.
+  if (BitmapStoreBytes(w, h, obmp->PixelFormat()) < 0) return false;
   if (obmp == nBmp) return BmpResize(obmp, w, h);
   if (nBmp->PixelFormat() != obmp->PixelFormat()) {
     nBmp->Clear();  // its pixels are replaced anyway: no conversion of the old ones
@@ -147,6 +149,7 @@ bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_
 
 bool TRastTransformer::BmpResize(TBitmap* aBmp, int32_t w, int32_t h) {
   if (aBmp == nullptr || aBmp->IsEmpty() || w < 1 || h < 1) return false;
+  if (BitmapStoreBytes(w, h, aBmp->PixelFormat()) < 0) return false;
   TBitmap copy(*aBmp);
   if (!BmpResize(&copy, aBmp, w, h)) return false;
   return true;
