@@ -11,7 +11,9 @@
 // Boost 1.74's WKT reader trips GCC's maybe-uninitialized analysis inside its own headers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/geometries.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/io/wkt/read.hpp>
 #pragma GCC diagnostic pop
 
 #include "M2dPolygonManager.h"
