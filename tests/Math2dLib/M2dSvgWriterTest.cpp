@@ -208,9 +208,11 @@ TEST(SvgWriter, WritesThroughATemporaryFile) {
   svg.AddPolygon({{0, 0}, {1, 0}, {1, 1}});
   std::string error;
   ASSERT_TRUE(svg.WriteFile(path, &error)) << error;
-  std::ifstream in(path);
   std::stringstream text;
-  text << in.rdbuf();
+  {
+    std::ifstream in(path, std::ios::binary);  // closed before the folder goes (Windows)
+    text << in.rdbuf();
+  }
   EXPECT_EQ(text.str(), svg.ToString());
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
