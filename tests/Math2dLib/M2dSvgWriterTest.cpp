@@ -185,7 +185,8 @@ TEST(SvgWriter, NonFiniteItemsAreLeftOut) {
   TPath path;
   path.list.Add(Arc({1, 0}, {0, 1}, {0, nan}, oCCW));
   svg.AddLineArcPath(&path.list, true);
-  EXPECT_EQ(svg.SkippedItems(), 6);
+  svg.AddPolyline({{-1e308, 0}, {1e308, 0}});  // a view box this wide is no finite double
+  EXPECT_EQ(svg.SkippedItems(), 7);
   TFRect b;
   ASSERT_TRUE(svg.Bounds(b));
   EXPECT_EQ(b, (TFRect{0, 1, 1, 0}));

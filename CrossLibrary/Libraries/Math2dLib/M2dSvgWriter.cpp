@@ -14,7 +14,12 @@ constexpr double cLegendRowPx = 18;
 constexpr double cMarkRadiusPx = 3;
 constexpr double cFontPx = 12;
 
-bool Finite(const TFPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+// Coordinates beyond this magnitude are not drawn: the view box's width and height, with
+// their margins, must stay finite doubles.
+constexpr double cMaxDrawableCoordinate = 1e300;
+
+bool Drawable(double v) { return std::fabs(v) <= cMaxDrawableCoordinate; }  // false for NaN
+bool DrawablePoint(const TFPoint& p) { return Drawable(p.X) && Drawable(p.Y); }
 
 // "x y" in picture coordinates (Y negated).
 void AppendXY(std::string& s, const TFPoint& p) {
@@ -178,7 +183,7 @@ TM2dSvgWriter::TLayer& TM2dSvgWriter::CurrentLayer() {
 }
 
 bool TM2dSvgWriter::Include(const TFPoint& p) {
-  if (!Finite(p)) return false;
+  if (!DrawablePoint(p)) return false;
   if (!FHasBounds) {
     FBounds = {p.X, p.Y, p.X, p.Y};
     FHasBounds = true;
@@ -192,7 +197,7 @@ bool TM2dSvgWriter::Include(const TFPoint& p) {
 }
 
 bool TM2dSvgWriter::IncludeAll(const TDynFPoints& aPts) {
-  if (!std::all_of(aPts.begin(), aPts.end(), Finite)) return false;
+  if (!std::all_of(aPts.begin(), aPts.end(), DrawablePoint)) return false;
   for (const TFPoint& p : aPts) Include(p);
   return true;
 }
@@ -211,7 +216,7 @@ void TM2dSvgWriter::AddPolygon(const TDynFPoints& aPolygon) {
 void TM2dSvgWriter::AddPolygons(const TDynDynFPoints& aPolygons) {
   for (const TDynFPoints& ring : aPolygons) {
     for (const TFPoint& p : ring) {
-      if (!Finite(p)) {
+      if (!DrawablePoint(p)) {
         ++FSkipped;
         return;
       }
@@ -243,8 +248,8 @@ void TM2dSvgWriter::AddLineArcPath(const TFLineArcList* aPath, bool aClosed) {
   for (int32_t i = 0; i < aPath->Count(); ++i) {
     const auto* a = static_cast<const TFLineArc*>(aPath->Get(i));
     const bool ok = a == nullptr ||
-                    (a->laType == 1 ? Finite(a->laArcSXY) && Finite(a->laArcEXY) && Finite(a->laArcCXY)
-                                    : std::all_of(a->laPts, a->laPts + std::min<int>(a->laPtNum, 3), Finite));
+                    (a->laType == 1 ? DrawablePoint(a->laArcSXY) && DrawablePoint(a->laArcEXY) && DrawablePoint(a->laArcCXY)
+                                    : std::all_of(a->laPts, a->laPts + std::min<int>(a->laPtNum, 3), DrawablePoint));
     if (!ok) {
       ++FSkipped;
       return;

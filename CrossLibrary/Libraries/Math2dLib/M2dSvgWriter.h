@@ -7,7 +7,8 @@
 // Geometry is y-up and SVG is y-down: every Y is written negated, so the picture shows the
 // geometry as it is meant. Stroke widths, point marks and text are sized in pixels of the
 // picture's width, whatever the data unit. Coordinates are written in their shortest exact
-// form; an item with a coordinate that is not finite is left out and counted.
+// form; an item with a coordinate that is not finite, or beyond +-1e300, is left out and
+// counted.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ public:
   // ===== Output =====
   // The data box of every item drawn (empty when nothing was drawn): Top is the largest Y.
   bool Bounds(TFRect& aBounds) const;
-  // Items left out for a coordinate that is not finite.
+  // Items left out for a coordinate that is not finite or beyond +-1e300.
   int32_t SkippedItems() const { return FSkipped; }
   // The whole document.
   std::string ToString() const;
