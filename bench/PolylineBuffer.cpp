@@ -1,4 +1,4 @@
-// Polyline buffers and polygon spacing beyond the design's stubs:
+// Polyline buffers and polygon spacing:
 // - PolyLineBuffer01 of 1,000 random 100-vertex polylines against Clipper 1's open-path
 //   offset (jtRound, etOpenRound, coordinates scaled by 1e6, the same arc tolerance) and
 //   GEOS's buffer of the line string (round joins and caps, 8 segments per quadrant):
