@@ -7,6 +7,7 @@
 #include "M2dGlobals.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
+#include "M2dSimd.h"
 #include "UtyDataManager.h"
 
 namespace {
@@ -292,16 +293,17 @@ void TM2dManager::Add_TFLineArcList_Arc(TFLineArcList* aLnArcLst, const TFPoint&
 
 void TM2dManager::Delete_TFPointList(TFPointList* aPointLst, const TFRect& delMinMax, bool aDoDispose) {
   if (aPointLst == nullptr) return;
-  // One compacting pass keeps the survivors' order.
+  // One compacting pass keeps the survivors' order. A borrowed point is dropped, never freed.
   int32_t kept = 0;
   const int32_t n = aPointLst->Count();
+  void** items = aPointLst->List();
   for (int32_t i = 0; i < n; ++i) {
-    auto* p = static_cast<PFPoint>(aPointLst->Get(i));
+    auto* p = static_cast<PFPoint>(items[i]);
     const bool inside = p != nullptr && Queryer().InSideTFRect(*p, delMinMax);
     if (inside) {
-      if (aDoDispose) FreeHeapRecord(p);
+      if (!aPointLst->ReleaseBorrowMark(p) && aDoDispose) FreeHeapRecord(p);
     } else {
-      aPointLst->Put(kept++, p);
+      items[kept++] = p;
     }
   }
   aPointLst->SetCount(kept);
@@ -312,8 +314,9 @@ namespace {
 void ClearHeapRecords(TList* aList, bool aDispose) {
   if (aList == nullptr) return;
   if (aDispose)
-    for (int32_t i = 0; i < aList->Count(); ++i) FreeHeapRecord(aList->Get(i));
-  aList->Clear();
+    aList->FreeOwnedAndClear([](void* aItem) { FreeHeapRecord(aItem); });  // borrowed items are skipped
+  else
+    aList->Clear();
 }
 }  // namespace
 
@@ -368,10 +371,12 @@ void TM2dManager::Clear_TFLineArcListList(TFLineArcListList* aLnArcLsts) {
 void TM2dManager::Copy_TFPointList(TFPointList* frPtLst, TFPointList* toPtLst, bool allocateMemory) {
   if (frPtLst == nullptr || toPtLst == nullptr) return;
   const int32_t n = frPtLst->Count();  // read once: the source may be the target
-  if (!allocateMemory && n > 0) toPtLst->MarkBorrowedItems();
   for (int32_t i = 0; i < n; ++i) {
     auto* p = static_cast<PFPoint>(frPtLst->Get(i));
-    toPtLst->Add(allocateMemory && p != nullptr ? NewHeapRecord(*p) : p);
+    if (allocateMemory)
+      toPtLst->Add(p != nullptr ? NewHeapRecord(*p) : p);
+    else
+      toPtLst->AddBorrowed(p);
   }
 }
 
@@ -483,17 +488,24 @@ void TM2dManager::Convert_TConstFPoints_To_TDynFPoints01(const TConstFPoints& cn
 void TM2dManager::Convert_TConstFPoints_To_TFPoints(TConstFPoints& cnstPolygon, int32_t startID,
                                                     int32_t aPointNum, TFPointList* aPtLst, bool allocateMemory) {
   if (aPtLst == nullptr) return;
-  Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   if (aPointNum <= 0 || !TConstFPoints::ValidRange(startID, aPointNum)) return;
-  if (!allocateMemory) aPtLst->MarkBorrowedItems();
-  for (int32_t i = startID; i < startID + aPointNum; ++i)
-    aPtLst->Add(allocateMemory ? NewHeapRecord(cnstPolygon[i]) : &cnstPolygon[i]);
+  for (int32_t i = startID; i < startID + aPointNum; ++i) {
+    if (allocateMemory)
+      aPtLst->Add(NewHeapRecord(cnstPolygon[i]));
+    else
+      aPtLst->AddBorrowed(&cnstPolygon[i]);
+  }
 }
 
 void TM2dManager::Convert_TDynFPoints_To_TFPointList(TDynFPoints& aPts, TFPointList* aPtLst, bool allocateMemory) {
   if (aPtLst == nullptr) return;
-  if (!allocateMemory && !aPts.empty()) aPtLst->MarkBorrowedItems();
-  for (auto& p : aPts) aPtLst->Add(allocateMemory ? NewHeapRecord(p) : &p);
+  for (auto& p : aPts) {
+    if (allocateMemory)
+      aPtLst->Add(NewHeapRecord(p));
+    else
+      aPtLst->AddBorrowed(&p);
+  }
 }
 
 void TM2dManager::Convert_TFPointList_To_TDynFPoints(const TFPointList* aPtlst, TDynFPoints& aPts) {
@@ -795,7 +807,7 @@ void TM2dManager::TDynFPointsToTVecPointList(const TDynFPoints& dynPolygon, PVec
 void TM2dManager::Convert_TFLineArcList_To_TFPointList(TFLineArcList* aLnArcLst, TFPointList* aPtLst,
                                                        PFloat pArcSegLength) {
   if (aPtLst == nullptr) return;
-  Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   if (aLnArcLst == nullptr) return;
   TFPointList arcPoints;
   for (int32_t i = 0; i < aLnArcLst->Count(); ++i) {
@@ -968,6 +980,22 @@ void TM2dManager::DistanceP2Polygon(double ax, double ay, const TDynFPoints& aDy
   });
 }
 
+bool TM2dManager::DistanceL2P_Array(std::span<const TFPoint> aStarts, std::span<const TFPoint> aEnds,
+                                    std::span<const TFPoint> aPoints, std::span<TFPoint> aClosest,
+                                    std::span<double> aDist) {
+  const size_t n = aStarts.size();
+  const bool onePoint = aPoints.size() == 1;
+  if (aEnds.size() != n || (!onePoint && aPoints.size() != n) || aClosest.size() < n || aDist.size() < n) return false;
+  if (n == 0) return true;
+  const size_t done = M2dPointToSegmentsBlock(aStarts.data(), aEnds.data(), aPoints.data(), onePoint, n,
+                                              aClosest.data(), aDist.data());
+  for (size_t i = done; i < n; ++i) {
+    const TFPoint& p = aPoints[onePoint ? 0 : i];
+    DistanceL2P(aStarts[i].X, aStarts[i].Y, aEnds[i].X, aEnds[i].Y, p.X, p.Y, aClosest[i].X, aClosest[i].Y, aDist[i]);
+  }
+  return true;
+}
+
 void TM2dManager::DistanceL2Polygon(double xs, double ys, double xe, double ye, const TDynFPoints& aDynPts,
                                     double& aDist, TFPoint* plnAtXY, TFPoint* pPlgAtXY) {
   aDist = cNoDistance;
@@ -996,13 +1024,22 @@ void TM2dManager::DistanceP2Arc(double ax, double aY, const TFPoint& arcSXY, con
   int32_t n = 0;
   if (!ShapeDecoder().ArcToPolyLine01(arcCXY, arcSXY, arcEXY, arcOrient, pts, n)) n = 0;
   TFPoint best{0, 0};
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    double xc, yc, d;
-    DistanceL2P(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, ax, aY, xc, yc, d);
-    if (d < aDist) {
-      aDist = d;
-      best = {xc, yc};
-    }
+  // The run's segments against the point in chunks through the array form; the first
+  // strictly nearest wins, as one call per segment would choose.
+  constexpr int32_t kChunk = 256;
+  TFPoint closest[kChunk];
+  double dist[kChunk];
+  const TFPoint p{ax, aY};
+  for (int32_t i0 = 0; i0 + 1 < n; i0 += kChunk) {
+    const int32_t m = std::min(kChunk, n - 1 - i0);
+    const std::span<const TFPoint> run(pts.Items + i0, static_cast<size_t>(m) + 1);
+    DistanceL2P_Array(run.first(static_cast<size_t>(m)), run.subspan(1), std::span(&p, 1),
+                      std::span(closest, static_cast<size_t>(m)), std::span(dist, static_cast<size_t>(m)));
+    for (int32_t k = 0; k < m; ++k)
+      if (dist[k] < aDist) {
+        aDist = dist[k];
+        best = closest[k];
+      }
   }
   if (pAtXY != nullptr) *pAtXY = best;
 }

@@ -54,6 +54,14 @@ inline TLineHit CollinearHit(double x1, double y1, double x2, double y2, double 
   return cNoHit;
 }
 
+// A touch at an end point that both segments have exactly; degenerate segments stay rejected.
+TLineHit SharedEndHit(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+  if ((Eq(x1, x2) && Eq(y1, y2)) || (Eq(x3, x4) && Eq(y3, y4))) return cNoHit;
+  if ((x1 == x3 && y1 == y3) || (x1 == x4 && y1 == y4)) return Hit(x1, y1, lTouch);
+  if ((x2 == x3 && y2 == y3) || (x2 == x4 && y2 == y4)) return Hit(x2, y2, lTouch);
+  return cNoHit;
+}
+
 TLineHit LineHit(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
   const bool vert1 = Eq(x1, x2), vert2 = Eq(x3, x4);
   const bool hori1 = Eq(y1, y2), hori2 = Eq(y3, y4);
@@ -344,7 +352,10 @@ bool TM2dQueryer::PointOnSegment(double aX, double aY, double sX, double sY, dou
 
 bool TM2dQueryer::Intersected_Line(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                                    double y4, double& xc, double& yc, TLineIntersectionMode* pMode) const {
-  const TLineHit h = LineHit(x1, y1, x2, y2, x3, y3, x4, y4);
+  TLineHit h = LineHit(x1, y1, x2, y2, x3, y3, x4, y4);
+  // The side tests work on rounded slopes, so a point the two segments share exactly can
+  // come out a hair off the other line. Such a shared end is a touch there.
+  if (!h.found) h = SharedEndHit(x1, y1, x2, y2, x3, y3, x4, y4);
   if (h.found) {
     xc = h.x;
     yc = h.y;

@@ -10,13 +10,11 @@
 #include <locale>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "FmxApplication.h"
 #include "RastProcessor.h"
 #include "RastQueryer.h"
+#include "RastRowBand.h"
+#include "RastSimd.h"
 #include "RastTransformer.h"
 #include "UtyStringManager.h"
 
@@ -27,8 +25,16 @@ TBitmap* gScratchBitmap2 = nullptr;
 
 namespace {
 
-// Raw images and blocks are addressed by 32-bit sizes: larger requests are refused.
-constexpr int64_t kMaxRawBytes = std::numeric_limits<uint32_t>::max();
+// Raw images and blocks share the bitmaps' size limit: larger requests are refused.
+constexpr int64_t kMaxRawBytes = kMaxBitmapBytes;
+
+// Bytes of aRows rows of aRowBytes each, or -1 when that passes the limit (no product is
+// formed that could wrap).
+int64_t RawBytes(int64_t aRowBytes, int64_t aRows) {
+  if (aRowBytes < 0 || aRows < 0 || aRowBytes > kMaxRawBytes) return -1;
+  if (aRowBytes > 0 && aRows > kMaxRawBytes / aRowBytes) return -1;
+  return aRowBytes * aRows;
+}
 
 // The queryer is stateless: before start-up (or after shutdown) a private one answers.
 const TRastQueryer& Queryer() {
@@ -98,7 +104,7 @@ bool IsKind24or8(const TBitmap* aBmp) {
 
 bool Is24or32(TPixelFormat f) { return f == TPixelFormat::BGR || f == TPixelFormat::BGRA; }
 
-// Allocates a zero-filled block; null when the size is negative or beyond 32 bits.
+// Allocates a zero-filled block; null when the size is negative or past the limit.
 uint8_t* NewZeroedBlock(int64_t size) {
   if (size < 0 || size > kMaxRawBytes) return nullptr;
   return new uint8_t[static_cast<size_t>(size)]();
@@ -134,78 +140,6 @@ void RegulariseToPowerOf2(TBitmap* aBmp) {
   if (TRastTransformer* t = TRastTransformer::Instance()) t->RegularBitmap_PowerOf2(aBmp);
 }
 
-#if defined(__SSE2__)
-// The array form of ColorHSV2RGB, eight pixels per step in 16-bit lanes.
-//
-// Every channel of the conversion is V - floor(VS*k / 15300) for an amount k in 0..60:
-// k = 0 gives V, k = 60 gives p (VS*60/15300 = VS/255 exactly), k = f gives q and
-// k = 60 - f gives t. The amounts follow the hue piecewise linearly (red 0 on 0..60,
-// rising to 60 at 120, falling from 240 to 0 at 300; green and blue likewise, turned by
-// 120 and 240 degrees), which reproduces the six sectors with no table and no branch.
-// Hue 360 gets the amounts of hue 0. Hues of 361 and more are black unless S = 0: V is
-// zeroed for them, so every channel comes out 0 whatever its amount.
-//
-// floor(VS*k / 15300) = floor(floor(VS*k / 255) / 60), all in 16 bits: with VS = 255A + B,
-// floor(VS*k / 255) = A*k + floor(B*k / 255) <= 15300, and floor(B*k / 255) is the high
-// half of k * (257B + 1): 257B + 1 exceeds B * 65536/255 by at most 1, and k <= 60 keeps
-// k times that excess, over 65536, below the smallest gap (1/255) between B*k/255 and the
-// next integer.
-// floor(y/60) and floor(y/255) are multiply-high and shift, exact for every 16-bit y.
-inline __m128i Const16(int v) { return _mm_set1_epi16(static_cast<int16_t>(v)); }
-inline __m128i Div60(__m128i y) { return _mm_srli_epi16(_mm_mulhi_epu16(y, Const16(0x8889)), 5); }
-inline __m128i Div255(__m128i y) { return _mm_srli_epi16(_mm_mulhi_epu16(y, Const16(0x8081)), 7); }
-
-inline __m128i HsvChannel(__m128i V, __m128i A, __m128i B257, __m128i k) {
-  return _mm_sub_epi16(V, Div60(_mm_add_epi16(_mm_mullo_epi16(A, k), _mm_mulhi_epu16(B257, k))));
-}
-
-// 32-bit words B | G << 8 | R << 16 to 64-bit lanes holding two pixels' six bytes each.
-inline __m128i PixelPairs(__m128i w) {
-  return _mm_or_si128(_mm_and_si128(w, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(_mm_srli_epi64(w, 32), 24));
-}
-
-// Converts pixels eight at a time while at least nine remain (each step writes two bytes
-// beyond its 24, which the next step overwrites); returns how many it converted.
-size_t HSV2BGR_SSE2(const THSVColor* in, TBGR24* out, size_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c60 = Const16(60);
-  size_t i = 0;
-  for (; n - i >= 9; i += 8) {
-    // A THSVColor is the little-endian word H | S << 16 | V << 24. Hues of 32768 and more
-    // saturate to 32767 in the pack; they are all beyond 360 alike.
-    const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4));
-    const __m128i low16 = _mm_set1_epi32(0xFFFF);
-    const __m128i H = _mm_packs_epi32(_mm_and_si128(x0, low16), _mm_and_si128(x1, low16));
-    const __m128i SV = _mm_packs_epi32(_mm_srai_epi32(x0, 16), _mm_srai_epi32(x1, 16));
-    const __m128i S = _mm_and_si128(SV, Const16(0xFF));
-    const __m128i keep = _mm_cmpeq_epi16(_mm_min_epi16(_mm_subs_epu16(H, Const16(360)), S), zero);
-    const __m128i V = _mm_and_si128(keep, _mm_srli_epi16(SV, 8));
-
-    const __m128i vs = _mm_mullo_epi16(S, V);
-    const __m128i A = Div255(vs);
-    const __m128i B = _mm_sub_epi16(vs, _mm_mullo_epi16(A, Const16(255)));
-    const __m128i B257 = _mm_add_epi16(_mm_mullo_epi16(B, Const16(257)), Const16(1));
-
-    const __m128i kR = _mm_min_epi16(_mm_min_epi16(_mm_subs_epu16(H, c60), _mm_subs_epu16(Const16(300), H)), c60);
-    const __m128i kG = _mm_add_epi16(_mm_subs_epu16(c60, H), _mm_min_epi16(_mm_subs_epu16(H, Const16(180)), c60));
-    const __m128i kB = _mm_add_epi16(_mm_min_epi16(_mm_subs_epu16(Const16(180), H), c60), _mm_subs_epu16(H, Const16(300)));
-    const __m128i r = HsvChannel(V, A, B257, kR);
-    const __m128i g = HsvChannel(V, A, B257, kG);
-    const __m128i b = HsvChannel(V, A, B257, kB);
-
-    const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
-    const __m128i p01 = PixelPairs(_mm_unpacklo_epi16(bg, r));
-    const __m128i p23 = PixelPairs(_mm_unpackhi_epi16(bg, r));
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out + i);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p01);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 6), _mm_unpackhi_epi64(p01, p01));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 12), p23);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 18), _mm_unpackhi_epi64(p23, p23));
-  }
-  return i;
-}
-#endif
 
 }  // namespace
 
@@ -215,12 +149,18 @@ size_t HSV2BGR_SSE2(const THSVColor* in, TBGR24* out, size_t n) {
 void TRastManager::ColorHSV2RGB_Array(std::span<const THSVColor> aHSV, std::span<TBGR24> aBGR) const {
   if (aBGR.size() < aHSV.size())
     throw std::length_error("ColorHSV2RGB_Array: the output holds fewer pixels than the input");
-  size_t done = 0;
-#if defined(__SSE2__)
-  done = HSV2BGR_SSE2(aHSV.data(), aBGR.data(), aHSV.size());
-#endif
-  for (size_t i = done; i < aHSV.size(); ++i)
-    ColorHSV2RGB(aHSV[i].H, aHSV[i].S, aHSV[i].V, aBGR[i].R, aBGR[i].G, aBGR[i].B);
+  // The array runs in bands of a fixed number of pixels, so the split never depends on the
+  // thread count.
+  constexpr size_t kBand = 4096;
+  const size_t count = aHSV.size();
+  const int32_t bands = static_cast<int32_t>((count + kBand - 1) / kBand);
+  ForEachRowBand(bands, int64_t{7} * kBand, [&](int32_t aB0, int32_t aB1) {
+    const size_t first = static_cast<size_t>(aB0) * kBand;
+    const size_t last = std::min(count, static_cast<size_t>(aB1) * kBand);
+    const size_t done = first + RastHsvToBgrBlock(aHSV.data() + first, aBGR.data() + first, last - first);
+    for (size_t i = done; i < last; ++i)
+      ColorHSV2RGB(aHSV[i].H, aHSV[i].S, aHSV[i].V, aBGR[i].R, aBGR[i].G, aBGR[i].B);
+  });
 }
 
 void TRastManager::ColorRGB2HSV(uint8_t R, uint8_t G, uint8_t B, uint16_t& H, uint8_t& S, uint8_t& V) const {
@@ -543,6 +483,8 @@ bool TRastManager::GetGridColors(TBitmap* aBmp, const TPoint& ImgCXY, int32_t XG
   const int32_t w = aBmp->Width(), h = aBmp->Height();
   if (ImgCXY.X < 0 || ImgCXY.Y < 0 || ImgCXY.X >= w || ImgCXY.Y >= h) return false;
   if (XGrid <= 0 || YGrid <= 0) return false;
+  // The grid may be larger than the picture, but not larger than a picture may be.
+  if (RawBytes(static_cast<int64_t>(XGrid) * static_cast<int64_t>(sizeof(int32_t)), YGrid) < 0) return false;
   aGridColors.assign(static_cast<size_t>(YGrid), TDynIntColors(static_cast<size_t>(XGrid), -1));
   TBitmapData data;
   if (!aBmp->Map(TMapAccess::Read, data)) return false;
@@ -651,8 +593,8 @@ void TRastManager::CreateDIB(TImageRaw& dib, int32_t w, int32_t h, TImageType tp
   dib.ImgH = h;
   if (tp != itRGB24 || w <= 0 || h <= 0) return;
   const int64_t rowBytes = (3 * static_cast<int64_t>(w) + 3) & ~int64_t{3};
-  const int64_t size = rowBytes * h;
-  if (size > kMaxRawBytes) return;  // refused: no data
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0) return;  // refused: no data
   dib.pData = NewZeroedBlock(size);
   dib.DataByte = static_cast<uint32_t>(size);
 }
@@ -679,8 +621,8 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, TImageRaw& dib, bool AutoSizeInPo
   }
   const int32_t w = aBmp->Width(), h = aBmp->Height();
   const int64_t rowBytes = (static_cast<int64_t>(w) * bpp + 3) & ~int64_t{3};
-  const int64_t size = rowBytes * h;
-  if (size > kMaxRawBytes) return false;
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0) return false;
 
   TBitmapData data;
   if (!aBmp->Map(TMapAccess::Read, data)) return false;
@@ -719,8 +661,8 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& di
   if (aAlphaBmp->Width() != w || aAlphaBmp->Height() != h || !Is24or32(aAlphaBmp->PixelFormat())) return false;
 
   const int64_t rowBytes = 4 * static_cast<int64_t>(w);
-  const int64_t size = rowBytes * h;
-  if (size > kMaxRawBytes) return false;
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0) return false;
   TBitmapData pic, alpha;
   const bool mappedPic = aBmp->Map(TMapAccess::Read, pic);
   const bool mappedAlpha = aAlphaBmp->Map(TMapAccess::Read, alpha);
@@ -758,12 +700,16 @@ bool TRastManager::DIBToTBitmap(const TImageRaw& dib, TBitmap* aBmp) const {
   const int32_t w = dib.ImgW, h = dib.ImgH;
   if (w < 1 || h < 1) return false;
   const int64_t rowBytes = (3 * static_cast<int64_t>(w) + 3) & ~int64_t{3};
-  if (static_cast<int64_t>(dib.DataByte) < rowBytes * h) return false;  // the record lies about its size
+  const int64_t size = RawBytes(rowBytes, h);
+  if (size < 0 || static_cast<int64_t>(dib.DataByte) < size) return false;  // the record lies about its size
 
   // Bytes are written blue, green, red: a 3-byte target as it is, a 4-byte one opaque,
   // anything else becomes "BGR".
   TPixelFormat f = aBmp->PixelFormat();
-  if (f != TPixelFormat::BGR && f != TPixelFormat::RGB && f != TPixelFormat::BGRA && f != TPixelFormat::RGBA) {
+  const bool kept = f == TPixelFormat::BGR || f == TPixelFormat::RGB || f == TPixelFormat::BGRA || f == TPixelFormat::RGBA;
+  // Refused before the target is touched: a picture its store cannot hold.
+  if (BitmapStoreBytes(w, h, kept ? f : TPixelFormat::BGR) < 0) return false;
+  if (!kept) {
     aBmp->SetSize(0, 0);
     aBmp->SetPixelFormat(TPixelFormat::BGR);
     f = TPixelFormat::BGR;
@@ -796,6 +742,8 @@ bool TRastManager::DIBToTBitmap(const uint8_t* pDib, int32_t aWidth, int32_t aHe
     case 32: f = TPixelFormat::BGRA; break;
     default: return false;
   }
+  // Refused before the target is touched: a picture the store cannot hold.
+  if (BitmapStoreBytes(aWidth, aHeight, f) < 0) return false;
   aBmp->SetSize(0, 0);
   aBmp->SetPixelFormat(f);
   aBmp->SetSize(aWidth, aHeight);
@@ -814,9 +762,10 @@ bool TRastManager::TBitmapToDIB(TBitmap* aBmp, uint8_t*& pDIB) const {
   if (!is24 && aBmp->PixelFormat() != TPixelFormat::A) return false;
   const int32_t w = aBmp->Width(), h = aBmp->Height();
   const int64_t rowBytes = is24 ? Queryer().BytesPerScanline(w, 24, 32) : w;
+  const int64_t size = RawBytes(rowBytes, h);
   TBitmapData data;
-  if (rowBytes * h > kMaxRawBytes || !aBmp->Map(TMapAccess::Read, data)) return false;
-  pDIB = NewZeroedBlock(rowBytes * h);
+  if (size < 0 || !aBmp->Map(TMapAccess::Read, data)) return false;
+  pDIB = NewZeroedBlock(size);
   const TColorTable table = is24 ? TColorTable{} : QuadTable(*aBmp);
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* src = data.GetScanline(y);

@@ -212,7 +212,8 @@ public:
   // One row of a "BGR" or "A" bitmap as colour integers (TBGR24ToInteger, or the colour
   // table quad).
   bool GetRowColors(TBitmap* aBmp, int32_t ImgY, TDynIntColors& aRowColors) const;
-  // A YGrid x XGrid window of colour integers around ImgCXY; entries outside stay -1.
+  // A YGrid x XGrid window of colour integers around ImgCXY; entries outside stay -1. A grid
+  // of more than kMaxBitmapBytes bytes of entries is refused (false).
   bool GetGridColors(TBitmap* aBmp, const TPoint& ImgCXY, int32_t XGrid, int32_t YGrid,
                      TGridIntColors& aGridColors) const;
   // Average, minimum and maximum per channel over the non-negative entries. The entries are
@@ -225,11 +226,12 @@ public:
   bool IsPo2Bmp(TBitmap* aBmp) const;
 
   // --- raw blocks and raw images ---
-  // Zero-filled block of strideBytes x aHeight bytes (null for a negative or too large
-  // size); release it with FreeDIB.
+  // Zero-filled block of strideBytes x aHeight bytes (null for a negative size or one past
+  // kMaxBitmapBytes, the size limit of every picture store); release it with FreeDIB.
   void NewDIB(uint8_t*& pDIB, int32_t strideBytes, int32_t aHeight) const;
   void FreeDIB(uint8_t*& pDIB, int32_t strideBytes, int32_t aHeight) const;
-  // Always sets ImgTp to itRGB24; allocates data only for tp = itRGB24.
+  // Always sets ImgTp to itRGB24; allocates data only for tp = itRGB24 and a size under
+  // kMaxBitmapBytes (no data otherwise).
   void CreateDIB(TImageRaw& dib, int32_t w, int32_t h, TImageType tp) const;
   void FreeDIB(TImageRaw& dib) const;
   // Packs a "BGR" (itRGB24) or "BGRA" (itRGBA32) bitmap, top row first. With AutoSizeInPo2
@@ -241,10 +243,11 @@ public:
   // picture's and turned grey in place.
   bool TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& dib, bool AutoSizeInPo2) const;
   // Unpacks an itRGB24 image; raw row r goes to bitmap row ImgH - r - 1. A 4-byte target
-  // receives opaque pixels; a target of any other kind becomes "BGR".
+  // receives opaque pixels; a target of any other kind becomes "BGR". A picture past
+  // kMaxBitmapBytes is refused (false) and the target left as it was.
   bool DIBToTBitmap(const TImageRaw& dib, TBitmap* aBmp) const;
   // Unpadded rows, top row first; aPxlBits 8, 16, 24 or 32 selects "A", "BGR_565", "BGR" or
-  // "BGRA" (other values do nothing and give false).
+  // "BGRA" (other values, and a picture past kMaxBitmapBytes, do nothing and give false).
   bool DIBToTBitmap(const uint8_t* pDib, int32_t aWidth, int32_t aHeight, int32_t aPxlBits, TBitmap* aBmp) const;
   // A "BGR" picture as BytesPerScanline(width, 24, 32) x height bytes (rows blue, green,
   // red, top row first), an "A" picture as width x height blue components of its colour

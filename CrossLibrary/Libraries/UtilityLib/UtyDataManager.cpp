@@ -240,8 +240,7 @@ TItem* AddSortItem(TList* list) {
 
 void FreeAllItems(TList* list) {
   if (list == nullptr) return;
-  for (int32_t i = 0; i < list->Count(); ++i) FreeHeapRecord(list->List()[i]);
-  list->Clear();
+  list->FreeOwnedAndClear([](void* aItem) { FreeHeapRecord(aItem); });  // borrowed items are skipped
 }
 
 // Frees the items for which `doomed` holds and closes the gaps in one pass.
@@ -251,9 +250,9 @@ void RemoveItemsIf(TList* list, Pred doomed) {
   void** a = list->List();
   int32_t kept = 0;
   for (int32_t i = 0; i < list->Count(); ++i) {
-    if (doomed(static_cast<const TXYSortItem*>(a[i])))
-      FreeHeapRecord(a[i]);
-    else
+    if (doomed(static_cast<const TXYSortItem*>(a[i]))) {
+      if (!list->ReleaseBorrowMark(a[i])) FreeHeapRecord(a[i]);
+    } else
       a[kept++] = a[i];
   }
   list->SetCount(kept);
@@ -463,8 +462,8 @@ void TUtyDataManager::InsertData(TList* list, const void* dummyPointer, int32_t 
 
 void TUtyDataManager::DeleteData(TList* list, int32_t delID, int32_t /*dataSize*/) const {
   if (list == nullptr || delID < 0 || delID >= list->Count()) return;
-  FreeHeapRecord(list->Get(delID));
-  list->Delete(delID);
+  if (!list->IsBorrowed(delID)) FreeHeapRecord(list->Get(delID));
+  list->Delete(delID);  // drops the borrowed mark of the item, if any
 }
 
 void TUtyDataManager::ReleaseData(TList* list, int32_t /*dataSize*/) const { FreeAllItems(list); }

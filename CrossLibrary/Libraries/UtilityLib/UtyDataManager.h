@@ -116,6 +116,8 @@ public:
   // Inserts a copy at 0 <= InsertID <= count - 1 (or at 0 into an empty list; a larger index
   // there raises the list's index error); other indices do nothing.
   void InsertData(TList* list, const void* dummyPointer, int32_t InsertID, int32_t dataSize) const;
+  // DeleteData and ReleaseData free the list's own items and drop borrowed ones
+  // (TList::AddBorrowed) without freeing them.
   void DeleteData(TList* list, int32_t delID, int32_t dataSize) const;
   void ReleaseData(TList* list, int32_t dataSize) const;
   // Empties the list without freeing the entries.
