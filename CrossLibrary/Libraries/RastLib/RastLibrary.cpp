@@ -1,10 +1,15 @@
 #include "RastLibrary.h"
 
+<<<<<<< HEAD
 #include "RastCanvasPainter.h"
+=======
+#include "RastFilter.h"
+>>>>>>> i14
 #include "RastManager.h"
 #include "RastPainter.h"
 #include "RastProcessor.h"
 #include "RastQueryer.h"
+#include "RastSFXer.h"
 #include "RastTransformer.h"
 #include "RastViewControler.h"
 
@@ -20,6 +25,8 @@ void InitializeRastLib() {
   TRastViewControler::Create();
   TRastPainter::Create();
   TRastProcessor::Create();
+  TRastSFXer::Create();
+  TRastFilter::Create();
   TRastTransformer::Create();
   TRastCanvasPainter::Create();
 }
@@ -28,6 +35,8 @@ void FinalizeRastLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
   TRastCanvasPainter::Free();
   TRastTransformer::Free();
+  TRastFilter::Free();
+  TRastSFXer::Free();
   TRastProcessor::Free();
   TRastPainter::Free();
   TRastViewControler::Free();

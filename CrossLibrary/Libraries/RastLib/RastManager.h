@@ -285,6 +285,50 @@ public:
   // The colour table of an 8-bit picture (the "canvas handle" is the bitmap; without one,
   // the grey ramp) and the number of its colours (256).
   void GetTColorTable(TBitmap* aCanvasHandle, TColorTable& aColorTable, int32_t& aColorCount) const;
+
+  // --- histograms, their statistics and thresholds (RastHistogram.cpp). A histogram set
+  // is four tables: red, green, blue and grey ((R + G + B) div 3). Sums are 64-bit. ---
+  // Sets all counts to 0 (aInitVal is not used).
+  void Initial_THistogramTable(THistogramTable& HistogramTable, uint32_t aInitVal) const;
+  // Zeroes the four tables and counts every pixel; false (tables zeroed) for rows that
+  // cannot be walked.
+  bool GetHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                    THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                                    THistogramTable& TableRGB) const;
+  // Zeroes and counts red, green and blue over the inclusive rectangle, its bounds clamped
+  // into the picture and swapped when reversed; false (tables zeroed) for an empty picture.
+  bool GetHistogramTable_Scanline24_Partial(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                            int32_t ImageHeight, int32_t frX, int32_t toX, int32_t frY, int32_t toY,
+                                            THistogramTable& TableR, THistogramTable& TableG,
+                                            THistogramTable& TableB) const;
+  // Adds (blAdd) or subtracts the rectangle's pixels, without zeroing.
+  bool UpdateHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                       int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd,
+                                       THistogramTable& TableR, THistogramTable& TableG,
+                                       THistogramTable& TableB) const;
+  // The 256 entries of a colour table. True.
+  bool GetHistogramTable_TColorTable(const TColorTable& aColorTable, THistogramTable& TableR, THistogramTable& TableG,
+                                     THistogramTable& TableB, THistogramTable& TableRGB) const;
+  bool GetHistogramTable_TBitmap24(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                   THistogramTable& TableB, THistogramTable& TableRGB) const;
+  // Every pixel's colour-table colour.
+  bool GetHistogramTable_TBitmap8(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                  THistogramTable& TableB, THistogramTable& TableRGB) const;
+  bool GetHistogramTable(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                         THistogramTable& TableRGB) const;
+  // First / last index with a count (0 when none). True.
+  bool Min_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  bool Max_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  // Round(sum i * count / total); an empty table gives 0 and false.
+  bool Mean_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  // Bisection on the cumulative counts for total div 2; lies in 1 ... 255. True.
+  bool Median_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  // The mean level accumulated in single precision; an empty table gives 0 and false.
+  bool Threashold_Average(const THistogramTable& aTable, uint8_t& Threashold) const;
+  // Iterative two-class threshold; false with 255 when a class is empty.
+  bool Threashold_Bayes(const THistogramTable& aTable, uint8_t& Threashold) const;
+  // Threashold_Bayes of the bitmap's grey table.
+  bool Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold) const;
 };
 
 // Start-up and shutdown of the module: the manager, the blend table, the grey palette and
