@@ -1,10 +1,7 @@
 #include "RastLibrary.h"
 
-<<<<<<< HEAD
 #include "RastCanvasPainter.h"
-=======
 #include "RastFilter.h"
->>>>>>> i14
 #include "RastManager.h"
 #include "RastPainter.h"
 #include "RastProcessor.h"
