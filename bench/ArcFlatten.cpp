@@ -151,7 +151,8 @@ public:
   std::map<std::string, double> nsPerPoint;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred) continue;
       const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
       const double points = double(name == "BM_CvEllipse2Poly" ? gCvPoints : gOursPoints);
       nsPerPoint[name] = r.GetAdjustedRealTime() * 1e6 / points;

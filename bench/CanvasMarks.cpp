@@ -1,6 +1,7 @@
 // The canvas painter on the canvas stand-in: 100,000 PaintScreenMark calls on a 1920 x 1080
 // "BGRA" bitmap, each opening and closing its own scene, against one QPainter session that
-// draws the same 100,000 ellipses. This measures what a scene costs; both are one thread.
+// draws the same 100,000 ellipses. This measures what a scene costs; both are one thread. The
+// same calls inside one outer scene show what nesting saves.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -70,6 +71,18 @@ void BM_PaintScreenMark(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMarks);
 }
 
+// The same calls inside one outer scene: each call's own scene then nests and costs little.
+void BM_PaintScreenMarkNested(benchmark::State& state) {
+  TBitmap bmp(kW, kH, TPixelFormat::BGRA);
+  for (auto _ : state) {
+    bmp.Canvas().BeginScene();
+    Ours(bmp);
+    bmp.Canvas().EndScene();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kMarks);
+}
+
 void BM_QPainterEllipses(benchmark::State& state) {
   QImage img(kW, kH, QImage::Format_ARGB32);
   for (auto _ : state) {
@@ -80,6 +93,7 @@ void BM_QPainterEllipses(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PaintScreenMark)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintScreenMarkNested)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QPainterEllipses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -90,7 +104,8 @@ int main(int argc, char** argv) {
   Compare();
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios({{"BM_PaintScreenMark/real_time", "BM_QPainterEllipses/real_time"}});
+  reporter.PrintRatios({{"BM_PaintScreenMark/real_time", "BM_QPainterEllipses/real_time"},
+                        {"BM_PaintScreenMarkNested/real_time", "BM_QPainterEllipses/real_time"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
 # Usage: scripts/deps.sh [bench|wine|fuzz]   (OpenCV and Boost serve the tests' reference
-# comparisons and the benchmarks; bench adds nothing more; wine adds MinGW-w64 and Wine for
-# the Windows cross-build; fuzz adds clang and its libFuzzer and sanitizer runtimes for
-# scripts/fuzz.sh)
+# comparisons and the benchmarks; bench adds Clipper for the benchmarks; wine adds MinGW-w64
+# and Wine for the Windows cross-build; fuzz adds clang and its libFuzzer and sanitizer
+# runtimes for scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev libboost-dev libtbb-dev libhwy-dev fonts-dejavu-core libopencv-core-dev
           libopencv-imgproc-dev)
 if [[ "${1:-}" == bench ]]; then
-  packages+=(libpolyclipping-dev libopencv-contrib-dev)
+  packages+=(libpolyclipping-dev libgeos-dev libcgal-dev libgmp-dev libmpfr-dev libopencv-contrib-dev)
 fi
 if [[ "${1:-}" == fuzz ]]; then
   packages+=(clang libclang-rt-dev)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
+#include <thread>
 #include <vector>
 
 #include "M2dShapeDecoder.h"
@@ -43,4 +45,35 @@ TEST(ArcBatch, EachRunIsTheSingleCallsRun) {
   EXPECT_EQ(refused, expectRefused);
   EXPECT_GE(refused, 8);  // the radius-0 arcs
   EXPECT_EQ(points[0].X, -1);
+}
+
+// The angles kept per step must not change a run: the same arcs flattened on a fresh thread
+// (nothing kept), then again in reverse order and interleaved with other radii (kept, and
+// slots taken over by other steps), give the same bits.
+TEST(ArcBatch, KeptAnglesDoNotChangeARun) {
+  TM2dShapeDecoder& dec = *TM2dShapeDecoder::Instance();
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> u(-50, 50), ang(0, 2 * std::numbers::pi), rad(0.05, 3);
+  std::vector<TArcSpec> arcs;
+  for (int i = 0; i < 1500; ++i) {
+    const TFPoint c{u(rng), u(rng)};
+    const double r = rad(rng), a0 = ang(rng), a1 = ang(rng);
+    arcs.push_back({c, {c.X + r * std::cos(a0), c.Y + r * std::sin(a0)}, {c.X + r * std::cos(a1), c.Y + r * std::sin(a1)},
+                    i % 3 ? oCCW : oCW});
+  }
+  const auto flatten = [&](const std::vector<TArcSpec>& aArcs) {
+    std::vector<TFPoint> pts;
+    std::vector<size_t> ends;
+    dec.ArcsToPolyLines(aArcs, pts, ends);
+    return std::pair(pts, ends);
+  };
+  std::pair<std::vector<TFPoint>, std::vector<size_t>> cold;
+  std::thread([&] { cold = flatten(arcs); }).join();
+
+  std::vector<TArcSpec> reversed(arcs.rbegin(), arcs.rend());
+  flatten(reversed);
+  const auto warm = flatten(arcs);
+  ASSERT_EQ(warm.second, cold.second);
+  ASSERT_EQ(warm.first.size(), cold.first.size());
+  EXPECT_EQ(std::memcmp(warm.first.data(), cold.first.data(), sizeof(TFPoint) * warm.first.size()), 0);
 }

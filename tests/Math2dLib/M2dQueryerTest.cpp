@@ -261,16 +261,37 @@ TEST(Queryer, IntersectedLineCircle01) {
   EXPECT_EQ(p1, (TFPoint{-99, -99}));
 }
 
-TEST(Queryer, IntersectedLineArcTellsTheUser) {
-  std::vector<std::string> messages;
-  Q().SetMessageSink([&](const std::string& s) { messages.push_back(s); });
-  int32_t n = 7;
-  TFPoint a{1, 2}, b{3, 4};
-  EXPECT_FALSE(Q().Intersected_LineArc({0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}, n, a, b));
-  Q().SetMessageSink(nullptr);
-  EXPECT_EQ(messages, std::vector<std::string>{"Intersected_LineArc() Not ready yet."});
-  EXPECT_EQ(n, 7);
-  EXPECT_EQ(a, (TFPoint{1, 2}));
+TEST(Queryer, IntersectedLineArc) {
+  // The counter-clockwise quarter from (1, 0) to (0, 1) about the origin, unless given.
+  struct Case {
+    const char* name;
+    TFPoint s, e, arcS, arcE;
+    int32_t count;
+    TFPoint p1, p2;
+  };
+  const double h = std::sqrt(0.5), c30 = std::sqrt(3.0) / 2;
+  const Case cases[] = {
+      {"crosses inside the sweep", {0, 0}, {1, 1}, {1, 0}, {0, 1}, 1, {h, h}, {-9, -9}},
+      {"one of two crossings in the sweep", {-2, 0.5}, {2, 0.5}, {1, 0}, {0, 1}, 1, {c30, 0.5}, {-9, -9}},
+      {"both crossings outside the sweep", {-2, -0.5}, {2, -0.5}, {1, 0}, {0, 1}, 0, {-9, -9}, {-9, -9}},
+      {"tangent at the arc's end", {-1, 1}, {1, 1}, {1, 0}, {0, 1}, 1, {0, 1}, {-9, -9}},
+      {"full circle, start side first", {2, 0}, {-2, 0}, {0, 1}, {0, 1}, 2, {1, 0}, {-1, 0}},
+      {"the long way round", {-2, -0.5}, {2, -0.5}, {0, 1}, {1, 0}, 2, {-c30, -0.5}, {c30, -0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t n = -1;
+    TFPoint p1{-9, -9}, p2{-9, -9};
+    EXPECT_EQ(Q().Intersected_LineArc(c.s, c.e, c.arcS, c.arcE, {0, 0}, n, p1, p2), c.count > 0);
+    EXPECT_EQ(n, c.count);
+    EXPECT_NEAR(p1.X, c.p1.X, 1e-12);
+    EXPECT_NEAR(p1.Y, c.p1.Y, 1e-12);
+    EXPECT_NEAR(p2.X, c.p2.X, 1e-12);
+    EXPECT_NEAR(p2.Y, c.p2.Y, 1e-12);
+  }
+  int32_t n = -1;
+  TFPoint p1, p2;
+  EXPECT_FALSE(Q().Intersected_LineArc({-1, 0}, {1, 0}, {0, 0}, {0, 0}, {0, 0}, n, p1, p2));  // zero radius
 }
 
 TEST(Queryer, Rectangles) {

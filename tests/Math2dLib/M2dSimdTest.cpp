@@ -95,7 +95,9 @@ TEST(M2dSimd, ArcBlockPointsAreTheSameBitsOnEveryTarget) {
     TCase c{u(rng), u(rng), u(rng) / 100, u(rng) / 100, std::cos(a(rng)), std::sin(a(rng)), {}, {}};
     if (i % 10 == 0) c.dx *= 1e-14, c.dy *= 1e-14;  // a radius so small that points repeat
     const double step = a(rng) / 50;
-    for (int j = 0; j < 16; ++j) c.oc.push_back(std::cos(j * step)), c.os.push_back(std::sin(j * step));
+    // The offsets from index 1, padded before and after as the kernel reads them.
+    c.oc.assign(1 + 16 + cArcKernelPad, 0.0), c.os.assign(1 + 16 + cArcKernelPad, 0.0);
+    for (int j = 0; j < 16; ++j) c.oc[1 + j] = std::cos(j * step), c.os[1 + j] = std::sin(j * step);
     cases.push_back(c);
   }
   const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
@@ -107,25 +109,23 @@ TEST(M2dSimd, ArcBlockPointsAreTheSameBitsOnEveryTarget) {
     int bad = 0;
     for (const TCase& c : cases)
       for (const int32_t n : {16, 15, 9, 3, 1}) {
-        TFPoint out[17];
-        out[n] = {42, 42};  // nothing is written beyond n
+        TFPoint out[16 + cArcKernelPad];
         // The previous point far away, then equal to the first point.
-        const double x0 = c.cx + (c.dx * (c.bc * c.oc[0] - c.bs * c.os[0]) - c.dy * (c.bs * c.oc[0] + c.bc * c.os[0]));
-        const double y0 = c.cy + ((c.bc * c.oc[0] - c.bs * c.os[0]) * c.dy + c.dx * (c.bs * c.oc[0] + c.bc * c.os[0]));
+        const double x0 = c.cx + (c.dx * (c.bc * c.oc[1] - c.bs * c.os[1]) - c.dy * (c.bs * c.oc[1] + c.bc * c.os[1]));
+        const double y0 = c.cy + ((c.bc * c.oc[1] - c.bs * c.os[1]) * c.dy + c.dx * (c.bs * c.oc[1] + c.bc * c.os[1]));
         for (const bool repeatFirst : {false, true}) {
-          const bool repeats = M2dArcBlockPoints(c.cx, c.cy, c.dx, c.dy, c.bc, c.bs, c.oc.data(), c.os.data(), n,
+          const bool repeats = M2dArcBlockPoints(c.cx, c.cy, c.dx, c.dy, c.bc, c.bs, c.oc.data() + 1, c.os.data() + 1, n,
                                                  repeatFirst ? x0 : 1e9, repeatFirst ? y0 : 1e9, out);
           bool expectRepeat = repeatFirst;
           double px = repeatFirst ? x0 : 1e9, py = repeatFirst ? y0 : 1e9;
           for (int32_t j = 0; j < n; ++j) {
-            const double cosA = c.bc * c.oc[j] - c.bs * c.os[j], sinA = c.bs * c.oc[j] + c.bc * c.os[j];
+            const double cosA = c.bc * c.oc[1 + j] - c.bs * c.os[1 + j], sinA = c.bs * c.oc[1 + j] + c.bc * c.os[1 + j];
             const double x = c.cx + (c.dx * cosA - c.dy * sinA), y = c.cy + (cosA * c.dy + c.dx * sinA);
             bad += std::memcmp(&x, &out[j].X, sizeof x) != 0 || std::memcmp(&y, &out[j].Y, sizeof y) != 0;
             expectRepeat |= std::fabs(x - px) <= 1e-10 && std::fabs(y - py) <= 1e-10;
             px = x, py = y;
           }
           bad += repeats != expectRepeat;
-          bad += out[n].X != 42 || out[n].Y != 42;
         }
       }
     EXPECT_EQ(bad, 0);

@@ -227,7 +227,7 @@ void LiteralMorphology(TPicture& p, int32_t C, bool isOr) {
 }  // namespace
 
 TEST(Morphology, EqualsTheInPlaceProcedure) {
-  for (auto [w, h] : {std::pair{1, 1}, {2, 5}, {3, 3}, {5, 2}, {17, 11}, {64, 9}}) {
+  for (auto [w, h] : {std::pair{1, 1}, {2, 5}, {3, 3}, {5, 2}, {17, 11}, {64, 9}, {20, 70}, {9, 34}, {9, 35}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     const TPicture24 src = RandomPicture24(w, h, static_cast<uint32_t>(w * 100 + h));
     for (bool isOr : {true, false}) {

@@ -180,6 +180,21 @@ TEST(PointOperations, GreyIntervalDichotomyExtractInvertReplace) {
   EXPECT_EQ(Rgb(q.At(1, 0)), std::tuple(0, 60, 120));
 }
 
+// Rows long enough for the 16-pixel steps: every pixel by the rule, at every threshold
+// around the grey levels present.
+TEST(Dichotomy, EveryPixelByTheRule) {
+  const TPicture24 src = RandomPicture24(37, 3, 12);
+  for (int32_t t : {0, 1, 85, 127, 128, 200, 255}) {
+    TPicture24 p = src;
+    ASSERT_TRUE(P().Dichotomy_Scanline24(p.Lines, p.W, p.H, static_cast<uint8_t>(t)));
+    for (size_t i = 0; i < p.Px.size(); ++i) {
+      const TBGR24 c = src.Px[i];
+      const uint8_t v = (c.R + c.G + c.B) / 3 < t ? 0 : 255;
+      ASSERT_EQ(p.Px[i], (TBGR24{v, v, v})) << "threshold " << t << " pixel " << i;
+    }
+  }
+}
+
 // Every family member computes what the scan-line member computes on the same colours:
 // the colour-table member on 256 entries, the bitmap members through rows or the table.
 TEST(PointOperations, FamiliesAgreeWithTheScanlineForm) {

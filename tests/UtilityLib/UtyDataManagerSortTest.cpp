@@ -239,16 +239,16 @@ TEST(DataManagerSort, EveryFormGivesTheReferenceOrder) {
 
 // The sort recurses only into the smaller part: on keys that split off one element per
 // partition it needs a few frames, where recursing into both parts would need one per key.
-// A 192 KiB stack holds the former and not 12,000 nested calls.
+// A 128 KiB stack holds the former and not 8,000 nested calls.
 TEST(DataManagerSort, WorstCaseSplitsStayWithinASmallStack) {
-  const std::vector<int32_t> keys = MaxAtMiddleKeys(12000);
+  const std::vector<int32_t> keys = MaxAtMiddleKeys(8000);
   std::vector<int32_t> sortedKeys(keys);
   std::sort(sortedKeys.begin(), sortedKeys.end());
   ASSERT_EQ(sortedKeys, Iota(keys.size()));  // a permutation of 0..n-1
 
   TDynIntegers array = keys;
   TRecList list(Records(keys));
-  RunOnSmallStack(192 * 1024, [&] {
+  RunOnSmallStack(128 * 1024, [&] {
     DM().IncSortData_IntegerArray(array);
     DM().IncSortDataByIntMember(&list.list, kIntOff);  // through the (key, slot) pairs
   });

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   const std::string sent(reinterpret_cast<const char*>(aData), size);
   for (size_t off = 0; off < sent.size();) {
     const ssize_t n = ::write(board.Master, sent.data() + off, sent.size() - off);
+    if (n < 0 && errno == EINTR) continue;  // libFuzzer's time-out alarm
     FUZZ_CHECK(n > 0);
     off += static_cast<size_t>(n);
   }

@@ -6,6 +6,7 @@
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "M2dShapeDecoder.h"
 #include "UtyDataManager.h"
 
@@ -462,16 +463,6 @@ bool TM2dQueryer::Intersected_LineCircle01(const TFPoint& cXY, double aRad, cons
   return true;
 }
 
-bool TM2dQueryer::Intersected_LineArc(const TFPoint&, const TFPoint&, const TFPoint&, const TFPoint&, const TFPoint&,
-                                      int32_t&, TFPoint&, TFPoint&) const {
-  static const std::string kText = "Intersected_LineArc() Not ready yet.";
-  if (FMessageSink)
-    FMessageSink(kText);
-  else
-    std::fprintf(stderr, "%s\n", kText.c_str());
-  return false;
-}
-
 namespace {
 // Overlap (touching counts) of two y-up boxes, integer or floating, and their common part.
 template <class TRectKind>
@@ -748,4 +739,14 @@ bool TM2dQueryer::Value_MinMax(TDynFloats& aFloatValues, double& aMin, double& a
   aMin = aFloatValues.front();
   aMax = aFloatValues.back();
   return true;
+}
+
+// ===== Polygon containment (forwarded to the polygon manager) =====
+
+bool TM2dQueryer::InSide_Polygon(const TFPoint& aXY, const TDynFPoints& aPolygon) const {
+  return TM2dPolygonManager::Instance()->IsPtInPolygon(aXY, aPolygon);
+}
+
+bool TM2dQueryer::InSide_Polygon_PVecPoint(const TFPoint& aXY, PVecPoint ptH, PVecPoint ptT) const {
+  return TM2dPolygonManager::Instance()->IsPtInPolygon_PVecPoint(aXY, ptH, ptT);
 }

@@ -112,9 +112,9 @@ int64_t ArcRunBound(const TArcPlan& aPlan) {
 }
 
 // Arc angles are taken in blocks: cos and sin are evaluated exactly at the first angle a0
-// of a block and combined with those of the offsets j * step (j < cArcBlock), computed once
-// per step, by the angle-addition formula. Each value is within a few ulps of the direct one
-// and no error accumulates along the arc.
+// of a block and combined with those of the offsets j * step (j < cArcBlock) by the
+// angle-addition formula; both are kept per step (StepAngles). Each value is within a few
+// ulps of the direct one and no error accumulates along the arc.
 constexpr int cArcBlock = 16;
 
 // Number of angles a = k * step with |a| < sweep (k = 0, 1, ...). |k * step| grows with k, so
@@ -171,26 +171,58 @@ private:
   int64_t FCount = 0;
 };
 
-// cos and sin of the offsets j * step of a block, j < count. Arcs of one radius share
-// their step, so the last table of each thread is kept: the values are the same bits
-// whether computed now or before.
-struct TArcOffsets {
-  double step = std::numeric_limits<double>::quiet_NaN();
-  int count = 0;
-  double cosines[cArcBlock], sines[cArcBlock];
+// cos and sin of one step's angles: the offsets j * step of a block (j < cArcBlock) and the
+// block starts k0 * step (k0 = 0, cArcBlock, ...), filled as far as an arc has needed them.
+// Each value is std::cos or std::sin of the very angle the arc loop would pass, so a kept
+// value is the same bits as a fresh one.
+struct TStepAngles {
+  double step = std::numeric_limits<double>::quiet_NaN();  // matches no step: empty
+  int offsets = 0;
+  // The offsets from index 1, padded before and after for the vector kernel.
+  double offCos[1 + cArcBlock + cArcKernelPad] = {}, offSin[1 + cArcBlock + cArcKernelPad] = {};
+  std::vector<double> startCos, startSin;
 };
 
-const TArcOffsets& ArcOffsets(double aStep, int aCount) {
-  thread_local TArcOffsets table;
-  if (!(table.step == aStep) || table.count < aCount) {
-    for (int j = 0; j < aCount; ++j) {
-      table.cosines[j] = std::cos(j * aStep);
-      table.sines[j] = std::sin(j * aStep);
-    }
-    table.step = aStep;
-    table.count = aCount;
+// Steps of recent arcs, per thread, by a hash of the step's bits. Arcs of one nominal radius
+// differ in the last bits of their radius and so of their step; a few hundred slots keep
+// the steps of a drawing's usual radii. Block starts are kept up to a few full turns.
+constexpr size_t cStepSlots = 256;
+constexpr size_t cKeptBlockStarts = 64;
+
+TStepAngles& StepAngles(double aStep, int aOffsets) {
+  thread_local std::vector<TStepAngles> slots(cStepSlots);
+  uint64_t bits;
+  std::memcpy(&bits, &aStep, sizeof bits);
+  TStepAngles& t = slots[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % cStepSlots];
+  if (!(t.step == aStep)) {
+    t.step = aStep;
+    t.offsets = 0;
+    t.startCos.clear();
+    t.startSin.clear();
   }
-  return table;
+  for (int j = t.offsets; j < aOffsets; ++j) {
+    t.offCos[1 + j] = std::cos(j * aStep);
+    t.offSin[1 + j] = std::sin(j * aStep);
+  }
+  t.offsets = std::max(t.offsets, aOffsets);
+  return t;
+}
+
+// cos and sin of the block start a0 = k0 * step (k0 a multiple of aBlock).
+void BlockStart(TStepAngles& aAngles, int64_t k0, int aBlock, double& aCos, double& aSin) {
+  // Only blocks of the full size line up with the kept starts.
+  const int64_t b = k0 / cArcBlock;
+  if (aBlock != cArcBlock || b >= static_cast<int64_t>(cKeptBlockStarts)) {
+    const double a0 = static_cast<double>(k0) * aAngles.step;
+    aCos = std::cos(a0), aSin = std::sin(a0);
+    return;
+  }
+  while (static_cast<int64_t>(aAngles.startCos.size()) <= b) {
+    const double a0 = static_cast<double>(static_cast<int64_t>(aAngles.startCos.size()) * cArcBlock) * aAngles.step;
+    aAngles.startCos.push_back(std::cos(a0));
+    aAngles.startSin.push_back(std::sin(a0));
+  }
+  aCos = aAngles.startCos[static_cast<size_t>(b)], aSin = aAngles.startSin[static_cast<size_t>(b)];
 }
 
 // The arc's points: the start turned by a = k * step while |a| < |S|, duplicates skipped
@@ -202,17 +234,18 @@ TRunCount ArcRun(const TFPoint& c, const TFPoint& s, const TFPoint& e, const TAr
   if (steps > static_cast<double>(aCapacity)) return cRunOverflow;
   const int64_t count = ArcTurnCount(sweep, aPlan.step, steps);
   const int block = static_cast<int>(std::min<int64_t>(count, cArcBlock));
-  const TArcOffsets& off = ArcOffsets(aPlan.step, block);
+  TStepAngles& angles = StepAngles(aPlan.step, block);
 
   // The start turned about the centre by the angle (cosA, sinA), as TM2dManager::RotateXY does.
   const double cx = c.X, cy = c.Y, dx = s.X - c.X, dy = s.Y - c.Y;
   TRunWriter out(pPrev, aOut, aCapacity);
-  TFPoint pts[cArcBlock];
+  TFPoint pts[cArcBlock + cArcKernelPad];
   for (int64_t k0 = 0; k0 < count; k0 += block) {
-    const double a0 = static_cast<double>(k0) * aPlan.step;
+    double bc, bs;
+    BlockStart(angles, k0, block, bc, bs);
     const int jEnd = static_cast<int>(std::min<int64_t>(block, count - k0));
-    const bool repeats = M2dArcBlockPoints(cx, cy, dx, dy, std::cos(a0), std::sin(a0), off.cosines, off.sines, jEnd,
-                                           out.LastX(), out.LastY(), pts);
+    const bool repeats = M2dArcBlockPoints(cx, cy, dx, dy, bc, bs, angles.offCos + 1, angles.offSin + 1, jEnd, out.LastX(),
+                                           out.LastY(), pts);
     if (!repeats) {
       if (!out.PutFresh(pts, jEnd)) return cRunOverflow;
       continue;

@@ -41,40 +41,54 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Every point is computed in lanes, the last vector padded, and never by scalar code here:
 // under the per-target code options the compiler may fuse a scalar multiply and add, and
-// the scalar tail would then differ from the vector lanes. The points go to xs[1..n],
-// ys[1..n] behind the previous point in xs[0], ys[0], so that loading one lane earlier
-// gives each point's predecessor.
+// the scalar tail would then differ from the vector lanes. Each point's predecessor is
+// computed again from the offsets one place earlier (the same bits as that point), rather
+// than read back from memory just written, which would stall on store forwarding; the
+// first point's predecessor is (prevX, prevY).
 bool ArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
                     const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut) {
   const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
   constexpr int32_t kMax = 16;
-  // Room for the last vector beyond n, however wide the vectors are.
-  constexpr size_t kRoom = kMax + hn::MaxLanes(d);
   const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
   n = std::clamp(n, 0, kMax);
-  const auto CX = hn::Set(d, cx), CY = hn::Set(d, cy), DX = hn::Set(d, dx), DY = hn::Set(d, dy);
-  const auto BC = hn::Set(d, bc), BS = hn::Set(d, bs), eps = hn::Set(d, cFloatEqualEps);
-  HWY_ALIGN double oc[kRoom] = {}, os[kRoom] = {};
-  std::copy(offCos, offCos + n, oc);
-  std::copy(offSin, offSin + n, os);
-  double xs[kRoom + 1], ys[kRoom + 1];
-  HWY_ALIGN TFPoint pts[kRoom];
-  xs[0] = prevX, ys[0] = prevY;
+  const V CX = hn::Set(d, cx), CY = hn::Set(d, cy), DX = hn::Set(d, dx), DY = hn::Set(d, dy);
+  const V BC = hn::Set(d, bc), BS = hn::Set(d, bs), eps = hn::Set(d, cFloatEqualEps);
+  // The caller's arrays are padded for vectors of up to cArcKernelPad lanes; wider ones
+  // (scalable vectors) work on padded copies.
+  constexpr bool kWide = hn::MaxLanes(d) > static_cast<size_t>(cArcKernelPad);
+  constexpr size_t kRoom = kWide ? 1 + kMax + hn::MaxLanes(d) : 1;
+  double ocCopy[kRoom], osCopy[kRoom];
+  TFPoint outCopy[kRoom];
+  const double* oc = offCos - 1;
+  const double* os = offSin - 1;
+  TFPoint* pts = aOut;
+  if constexpr (kWide) {
+    std::fill(ocCopy, ocCopy + kRoom, 0.0);
+    std::fill(osCopy, osCopy + kRoom, 0.0);
+    std::copy(offCos, offCos + n, ocCopy + 1);
+    std::copy(offSin, offSin + n, osCopy + 1);
+    oc = ocCopy, os = osCopy, pts = outCopy;
+  }
+  const auto point = [&](const double* c, const double* s, V& X, V& Y) {
+    const V OC = hn::LoadU(d, c), OS = hn::LoadU(d, s);
+    const V cosA = hn::Sub(hn::Mul(BC, OC), hn::Mul(BS, OS));
+    const V sinA = hn::Add(hn::Mul(BS, OC), hn::Mul(BC, OS));
+    X = hn::Add(CX, hn::Sub(hn::Mul(DX, cosA), hn::Mul(DY, sinA)));
+    Y = hn::Add(CY, hn::Add(hn::Mul(cosA, DY), hn::Mul(DX, sinA)));
+  };
+  const auto firstLane = hn::FirstN(d, 1);
   auto repeat = hn::MaskFromVec(hn::Zero(d));
   for (int32_t j = 0; j < n; j += lanes) {
-    const auto OC = hn::Load(d, oc + j), OS = hn::Load(d, os + j);
-    const auto cosA = hn::Sub(hn::Mul(BC, OC), hn::Mul(BS, OS));
-    const auto sinA = hn::Add(hn::Mul(BS, OC), hn::Mul(BC, OS));
-    const auto X = hn::Add(CX, hn::Sub(hn::Mul(DX, cosA), hn::Mul(DY, sinA)));
-    const auto Y = hn::Add(CY, hn::Add(hn::Mul(cosA, DY), hn::Mul(DX, sinA)));
-    hn::StoreU(X, d, xs + j + 1);
-    hn::StoreU(Y, d, ys + j + 1);
-    const auto near = hn::And(hn::Le(hn::Abs(hn::Sub(X, hn::LoadU(d, xs + j))), eps),
-                              hn::Le(hn::Abs(hn::Sub(Y, hn::LoadU(d, ys + j))), eps));
+    V X, Y, PX, PY;
+    point(oc + 1 + j, os + 1 + j, X, Y);
+    point(oc + j, os + j, PX, PY);
+    if (j == 0) PX = hn::IfThenElse(firstLane, hn::Set(d, prevX), PX), PY = hn::IfThenElse(firstLane, hn::Set(d, prevY), PY);
+    const auto near = hn::And(hn::Le(hn::Abs(hn::Sub(X, PX)), eps), hn::Le(hn::Abs(hn::Sub(Y, PY)), eps));
     repeat = hn::Or(repeat, hn::And(near, hn::FirstN(d, static_cast<size_t>(n - j))));
     hn::StoreInterleaved2(X, Y, d, &pts[j].X);
   }
-  std::copy(pts, pts + n, aOut);
+  if (pts != aOut) std::copy(pts, pts + n, aOut);
   return !hn::AllFalse(d, repeat);
 }
 

@@ -14,7 +14,10 @@
 //   cosA = bc * offCos[j] - bs * offSin[j], sinA = bs * offCos[j] + bc * offSin[j]
 //   aOut[j] = {cx + (dx * cosA - dy * sinA), cy + (cosA * dy + dx * sinA)}
 // True when some point lies within 1e-10 in both coordinates of the point before it (of
-// (prevX, prevY) for the first; NaN matches nothing).
+// (prevX, prevY) for the first; NaN matches nothing). The kernel works in whole vectors:
+// offCos[-1] ... offCos[16 + cArcKernelPad - 1] (and offSin likewise) must be readable, and
+// aOut must have room for 16 + cArcKernelPad points; only the first n mean anything.
+constexpr int32_t cArcKernelPad = 16;
 bool M2dArcBlockPoints(double cx, double cy, double dx, double dy, double bc, double bs, const double* offCos,
                        const double* offSin, int32_t n, double prevX, double prevY, TFPoint* aOut);
 

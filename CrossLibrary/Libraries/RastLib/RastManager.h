@@ -196,7 +196,8 @@ public:
   bool CreateRGB8Scanlines_TBitmap(TBitmap* aBmp, TPConstRGB8sArray& aScanlines, TBitmapData& aBitData,
                                    bool aReadWrite) const;
   // Maps, takes the pointer of one row of a "BGR", "BGRA" or "A" bitmap, unmaps. The
-  // pointer stays valid until the bitmap is resized.
+  // pointer stays valid until the bitmap's store is replaced (a new size, a new
+  // format, Assign).
   bool GetOneScanLine_TBitmap(TBitmap* aBmp, int32_t scanY, void*& aRow) const;
   void FreeBGR24Scanlines(TPConstBGR24sArray& aScanlines) const { aScanlines.clear(); }
   void FreeBGR32Scanlines(TPConstBGR32sArray& aScanlines) const { aScanlines.clear(); }

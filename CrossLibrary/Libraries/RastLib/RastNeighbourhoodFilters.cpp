@@ -138,8 +138,8 @@ bool MeanMedianRows(const std::vector<TRow*>& aSrc, const std::vector<TRow*>& aD
 // then every pixel shifted back down and right) leaves every interior pixel with the OR /
 // AND of its unchanged 3 x 3 block, and the frame with: row 0 and column 0 (up to w - 3,
 // h - 3) the block one step inside; column w - 1 and row h - 1 the original pixel one step
-// up and left; the rest unchanged. Computed here from a copy of horizontal triples, so
-// that row bands can run at once, with the same bytes.
+// up and left; the rest unchanged. Computed here so that row bands can run at once, with
+// the same bytes.
 // out[j] = a[j] op b[j] op c[j] over n bytes, 16 at a time where SSE2 is there.
 template <bool IsOr>
 void Combine3(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n) {
@@ -166,32 +166,40 @@ void Morphology(const std::vector<uint8_t*>& rows, int32_t W, int32_t H) {
         std::memcpy(rows[static_cast<size_t>(y)] + x * C, rows[static_cast<size_t>(y - 1)] + (x - 1) * C, C);
     return;
   }
-  // Horizontal triples of every row (bytes C ... n - C - 1, the columns 1 ... w - 2), and
-  // the originals the frame needs.
   const size_t inner = n - 2 * C;
-  // Left uninitialised: every byte read is written first, and the bands touch their own
-  // pages first, so the page faults are spread over the threads.
-  const std::unique_ptr<uint8_t[]> triples(new uint8_t[n * static_cast<size_t>(H)]);
-  ForEachRowBand(H, static_cast<int64_t>(n), [&](int32_t y0, int32_t y1) {
-    for (int32_t y = y0; y < y1; ++y) {
-      const uint8_t* s = rows[static_cast<size_t>(y)];
-      Combine3<IsOr>(s, s + C, s + 2 * C, triples.get() + n * static_cast<size_t>(y) + C, inner);
-    }
-  });
+  // Rows are changed in place in chunks that run at once. A chunk reads the unchanged rows
+  // just outside it from copies taken before, since its neighbours may already have
+  // written them; inside, it keeps a copy of the row above before writing over it.
+  constexpr int32_t kChunk = 32;
+  const int32_t chunks = (H - 2 + kChunk - 1) / kChunk;  // over the rows 1 ... h - 2
+  std::vector<uint8_t> edges(static_cast<size_t>(chunks) * 2 * n);
+  for (int32_t c = 0; c < chunks; ++c) {
+    const int32_t first = 1 + c * kChunk, last = std::min(H - 2, first + kChunk - 1);
+    std::memcpy(edges.data() + (2 * c) * n, rows[static_cast<size_t>(first - 1)], n);
+    std::memcpy(edges.data() + (2 * c + 1) * n, rows[static_cast<size_t>(last + 1)], n);
+  }
+  // The originals the frame takes: the row above the bottom and the column before the right.
   std::vector<uint8_t> rowAboveBottom(rows[static_cast<size_t>(H - 2)], rows[static_cast<size_t>(H - 2)] + n);
   std::vector<uint8_t> columnBeforeRight(static_cast<size_t>(H) * C);
   for (int32_t y = 0; y < H; ++y)
     std::memcpy(columnBeforeRight.data() + y * C, rows[static_cast<size_t>(y)] + (W - 2) * C, C);
-  const auto tripleRow = [&](int32_t y) { return triples.get() + n * static_cast<size_t>(y); };
-  ForEachRowBand(H - 2, static_cast<int64_t>(n), [&](int32_t b0, int32_t b1) {
-    for (int32_t y = 1 + b0; y < 1 + b1; ++y)
-      Combine3<IsOr>(tripleRow(y - 1) + C, tripleRow(y) + C, tripleRow(y + 1) + C, rows[static_cast<size_t>(y)] + C,
-                     inner);
+  ForEachRowBand(chunks, static_cast<int64_t>(n) * kChunk, [&](int32_t c0, int32_t c1) {
+    std::vector<uint8_t> above(n), vertical(n);
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t first = 1 + c * kChunk, last = std::min(H - 2, first + kChunk - 1);
+      std::memcpy(above.data(), edges.data() + (2 * c) * n, n);
+      for (int32_t y = first; y <= last; ++y) {
+        uint8_t* row = rows[static_cast<size_t>(y)];
+        const uint8_t* below = y == last ? edges.data() + (2 * c + 1) * n : rows[static_cast<size_t>(y + 1)];
+        Combine3<IsOr>(above.data(), row, below, vertical.data(), n);
+        std::memcpy(above.data(), row, n);
+        Combine3<IsOr>(vertical.data(), vertical.data() + C, vertical.data() + 2 * C, row + C, inner);
+      }
+    }
   });
   // Row 0 takes the blocks centred one row down and one column right; column 0 likewise.
-  Combine3<IsOr>(tripleRow(0) + C, tripleRow(1) + C, tripleRow(2) + C, rows[0], inner);
-  for (int32_t y = 1; y <= H - 3; ++y)
-    Combine3<IsOr>(tripleRow(y) + C, tripleRow(y + 1) + C, tripleRow(y + 2) + C, rows[static_cast<size_t>(y)], C);
+  std::memcpy(rows[0], rows[1] + C, inner);
+  for (int32_t y = 1; y <= H - 3; ++y) std::memcpy(rows[static_cast<size_t>(y)], rows[static_cast<size_t>(y + 1)] + C, C);
   for (int32_t y = 1; y < H; ++y)
     std::memcpy(rows[static_cast<size_t>(y)] + (W - 1) * C, columnBeforeRight.data() + (y - 1) * C, C);
   std::memcpy(rows[static_cast<size_t>(H - 1)] + C, rowAboveBottom.data(), n - C);

@@ -9,6 +9,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "RastPainter.h"
 #include "RastPainterMapping.h"
 #include "RastRowBand.h"
@@ -39,8 +43,6 @@ float* FloatColumnTable() {
 
 // Round half to even for values the paint geometry keeps far inside the int64 range.
 inline int64_t RoundNear(double v) { return std::lrint(v); }
-// The same for values that may be large (divided by a small image scale): clamped first.
-inline int64_t RoundClamped(double v) { return std::lrint(std::clamp(v, -4.0e9, 4.0e9)); }
 
 inline bool InImage(int64_t ix, int64_t iy, int32_t w, int32_t h) {
   return static_cast<uint64_t>(ix) < static_cast<uint64_t>(w) && static_cast<uint64_t>(iy) < static_cast<uint64_t>(h);
@@ -176,20 +178,17 @@ bool PrepareMapping(const TImageTransform* pImgTransform, const TRastView& aView
   return true;
 }
 
-// Real (after shift and mirror) to image pixel.
-inline void RealToImagePixel(const TPaintMapping& m, double rx, double ry, int64_t& ix, int64_t& iy) {
-  double nx = rx, ny = ry;
-  if (m.ImgRotated) {
-    const double dx = rx - m.RotCX, dy = ry - m.RotCY;
-    nx = m.RotCX + (dx * m.ICos - dy * m.ISin);
-    ny = m.RotCY + (m.ICos * dy + dx * m.ISin);
-  }
-  iy = RoundClamped(ny / m.ScaleY);
-  ix = RoundClamped(nx / m.ScaleX);
+// Round half to even of an image coordinate, in plain double arithmetic so that loops of it
+// become vector code: adding and taking away 1.5 x 2^52 rounds to a whole number in the
+// default rounding mode (exact for |v| < 2^51). Values beyond +-2^31 only need to stay
+// outside the image, so they are clamped first.
+inline int32_t RoundToImage(double v) {
+  constexpr double kMagic = 6755399441055744.0;
+  v = v < -2147483648.0 ? -2147483648.0 : v;
+  v = v > 2147483647.0 ? 2147483647.0 : v;
+  return static_cast<int32_t>((v + kMagic) - kMagic);
 }
 
-// One canvas row of the mapping: aOp.Put(cnvRow, x, ix, iy) for each pixel that meets the
-// image.
 // The pixels of one tile row of a turned mapping, gathered after all their positions are
 // known: the copy loop then has no arithmetic between its image reads, so many of them are
 // in flight at once (the image is read diagonally, one cache line per pixel).
@@ -263,28 +262,93 @@ void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp
     case TLoop::Transform: {
       const double ry = m.ZCY + (double(y) - m.CnvCY) / m.Scale - m.ShiftY;
       const float* xs = m.RealXs - m.Left;
-      for (int32_t x = xFrom; x <= xTo; ++x) {
-        int64_t ix, iy;
-        RealToImagePixel(m, xs[x], ry, ix, iy);
-        if (InImage(ix, iy, m.ImgW, m.ImgH)) sink.Add(x, static_cast<int32_t>(ix), static_cast<int32_t>(iy));
+      const int32_t n = xTo - xFrom + 1;
+      int32_t ixs[kTileCols], iys[kTileCols];
+      if (m.ImgRotated) {
+        for (int32_t k = 0; k < n; ++k) {
+          const double rx = xs[xFrom + k];
+          const double dx = rx - m.RotCX, dy = ry - m.RotCY;
+          ixs[k] = RoundToImage((m.RotCX + (dx * m.ICos - dy * m.ISin)) / m.ScaleX);
+          iys[k] = RoundToImage((m.RotCY + (m.ICos * dy + dx * m.ISin)) / m.ScaleY);
+        }
+      } else {
+        for (int32_t k = 0; k < n; ++k) {
+          ixs[k] = RoundToImage(double(xs[xFrom + k]) / m.ScaleX);
+          iys[k] = RoundToImage(ry / m.ScaleY);
+        }
       }
+      for (int32_t k = 0; k < n; ++k)
+        if (InImage(ixs[k], iys[k], m.ImgW, m.ImgH)) sink.Add(xFrom + k, ixs[k], iys[k]);
       sink.Flush(cnvRow, aOp);
       return;
     }
     case TLoop::TransformRotated: {
       const double dy = double(y) - m.CnvCY;
       const double rowX = dy * m.VSin, rowY = m.VCos * dy;
-      for (int32_t x = xFrom; x <= xTo; ++x) {
-        const double xm = m.Mirror ? 2.0 * m.CnvCX - x : double(x);
-        const double dx = xm - m.CnvCX;
-        const double nx = m.CnvCX + (dx * m.VCos - rowX), ny = m.CnvCY + (rowY + dx * m.VSin);
-        double rx = m.ZCX + (nx - m.CnvCX) / m.Scale - m.ShiftX;
-        if (m.ImgMirror) rx = 2.0 * m.RotCX - rx;
-        const double ryv = m.ZCY + (ny - m.CnvCY) / m.Scale - m.ShiftY;
-        int64_t ix, iy;
-        RealToImagePixel(m, rx, ryv, ix, iy);
-        if (InImage(ix, iy, m.ImgW, m.ImgH)) sink.Add(x, static_cast<int32_t>(ix), static_cast<int32_t>(iy));
-      }
+      const int32_t n = xTo - xFrom + 1;
+      int32_t ixs[kTileCols], iys[kTileCols];
+      // Positions first, in a loop without branches (the compiler keeps two pixels or more
+      // per instruction), then the copies.
+      const double mirrorSign = m.Mirror ? -1.0 : 1.0, mirrorBase = m.Mirror ? 2.0 * m.CnvCX : 0.0;
+      const double imgSign = m.ImgMirror ? -1.0 : 1.0, imgBase = m.ImgMirror ? 2.0 * m.RotCX : 0.0;
+      const auto positions = [&]<bool kImgRotated>() {
+        const double vCos = m.VCos, vSin = m.VSin, cx = m.CnvCX, cy = m.CnvCY, scale = m.Scale;
+        const double zcx = m.ZCX, zcy = m.ZCY, shiftX = m.ShiftX, shiftY = m.ShiftY;
+        const double rcx = m.RotCX, rcy = m.RotCY, iCos = m.ICos, iSin = m.ISin, sx = m.ScaleX, sy = m.ScaleY;
+        int32_t k = 0;
+#if defined(__SSE2__)
+        // Two pixels per step; each lane does the scalar operations below in the same order,
+        // and the conversion rounds half to even (the default mode), giving INT32_MIN for
+        // anything beyond the int32 range, which lies outside the image like the clamp.
+        {
+          const __m128d vMirrorBase = _mm_set1_pd(mirrorBase), vMirrorSign = _mm_set1_pd(mirrorSign);
+          const __m128d vCx = _mm_set1_pd(cx), vCy = _mm_set1_pd(cy), vC = _mm_set1_pd(vCos), vS = _mm_set1_pd(vSin);
+          const __m128d vRowX = _mm_set1_pd(rowX), vRowY = _mm_set1_pd(rowY), vScale = _mm_set1_pd(scale);
+          const __m128d vImgBase = _mm_set1_pd(imgBase), vImgSign = _mm_set1_pd(imgSign);
+          const __m128d vZcx = _mm_set1_pd(zcx), vZcy = _mm_set1_pd(zcy), vShX = _mm_set1_pd(shiftX),
+                        vShY = _mm_set1_pd(shiftY);
+          const __m128d vRcx = _mm_set1_pd(rcx), vRcy = _mm_set1_pd(rcy), vIC = _mm_set1_pd(iCos),
+                        vIS = _mm_set1_pd(iSin), vSx = _mm_set1_pd(sx), vSy = _mm_set1_pd(sy);
+          for (; k + 1 < n; k += 2) {
+            const __m128d x = _mm_set_pd(double(xFrom + k + 1), double(xFrom + k));
+            const __m128d dx = _mm_sub_pd(_mm_add_pd(vMirrorBase, _mm_mul_pd(vMirrorSign, x)), vCx);
+            const __m128d nx = _mm_add_pd(vCx, _mm_sub_pd(_mm_mul_pd(dx, vC), vRowX));
+            const __m128d ny = _mm_add_pd(vCy, _mm_add_pd(vRowY, _mm_mul_pd(dx, vS)));
+            __m128d ux = _mm_add_pd(
+                vImgBase, _mm_mul_pd(vImgSign, _mm_sub_pd(_mm_add_pd(vZcx, _mm_div_pd(_mm_sub_pd(nx, vCx), vScale)), vShX)));
+            __m128d uy = _mm_sub_pd(_mm_add_pd(vZcy, _mm_div_pd(_mm_sub_pd(ny, vCy), vScale)), vShY);
+            if constexpr (kImgRotated) {
+              const __m128d ex = _mm_sub_pd(ux, vRcx), ey = _mm_sub_pd(uy, vRcy);
+              ux = _mm_add_pd(vRcx, _mm_sub_pd(_mm_mul_pd(ex, vIC), _mm_mul_pd(ey, vIS)));
+              uy = _mm_add_pd(vRcy, _mm_add_pd(_mm_mul_pd(vIC, ey), _mm_mul_pd(ex, vIS)));
+            }
+            const __m128i ix = _mm_cvtpd_epi32(_mm_div_pd(ux, vSx)), iy = _mm_cvtpd_epi32(_mm_div_pd(uy, vSy));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(ixs + k), ix);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(iys + k), iy);
+          }
+        }
+#endif
+        for (; k < n; ++k) {
+          const double xm = mirrorBase + mirrorSign * double(xFrom + k);
+          const double dx = xm - cx;
+          const double nx = cx + (dx * vCos - rowX), ny = cy + (rowY + dx * vSin);
+          double ux = imgBase + imgSign * (zcx + (nx - cx) / scale - shiftX);
+          double uy = zcy + (ny - cy) / scale - shiftY;
+          if constexpr (kImgRotated) {
+            const double ex = ux - rcx, ey = uy - rcy;
+            ux = rcx + (ex * iCos - ey * iSin);
+            uy = rcy + (iCos * ey + ex * iSin);
+          }
+          ixs[k] = RoundToImage(ux / sx);
+          iys[k] = RoundToImage(uy / sy);
+        }
+      };
+      if (m.ImgRotated)
+        positions.template operator()<true>();
+      else
+        positions.template operator()<false>();
+      for (int32_t k = 0; k < n; ++k)
+        if (InImage(ixs[k], iys[k], m.ImgW, m.ImgH)) sink.Add(xFrom + k, ixs[k], iys[k]);
       sink.Flush(cnvRow, aOp);
       return;
     }

@@ -190,6 +190,48 @@ int32_t DifferenceBlocks(const uint8_t* s, uint8_t* d, int32_t aPixels, const ui
   }
   return x;
 }
+
+// Dichotomy on 16 pixels at a time: grey (R + G + B) div 3 < v exactly when R + G + B < 3v,
+// so each pixel's channel sum, taken in 16-bit lanes, is compared with 3v; the answer is
+// spread over the pixel's three bytes (black below, white otherwise). Returns the pixels
+// done.
+int32_t DichotomyBlocks(uint8_t* p, int32_t aPixels, int32_t aValue) {
+  alignas(16) uint8_t first[48];
+  for (int32_t j = 0; j < 48; ++j) first[j] = j % 3 == 0 ? 0xFF : 0;
+  __m128i fv[3];
+  for (int32_t k = 0; k < 3; ++k) fv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
+  const __m128i zero = _mm_setzero_si128();
+  // Signed 16-bit compare: sums are at most 765 and 3v at most 765.
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(3 * aValue));
+  int32_t x = 0;
+  for (; x + 16 <= aPixels; x += 16) {
+    __m128i w[7];  // the 48 bytes as 16-bit lanes, and two zero lanes beyond
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * x + 16 * k));
+      w[2 * k] = _mm_unpacklo_epi8(v, zero);
+      w[2 * k + 1] = _mm_unpackhi_epi8(v, zero);
+    }
+    w[6] = zero;
+    __m128i below[6];
+    for (int32_t k = 0; k < 6; ++k) {
+      // lane j + 1 and lane j + 2, across the register boundary
+      const __m128i n1 = _mm_or_si128(_mm_srli_si128(w[k], 2), _mm_slli_si128(w[k + 1], 14));
+      const __m128i n2 = _mm_or_si128(_mm_srli_si128(w[k], 4), _mm_slli_si128(w[k + 1], 12));
+      const __m128i sum = _mm_add_epi16(w[k], _mm_add_epi16(n1, n2));
+      below[k] = _mm_cmplt_epi16(sum, limit);
+    }
+    __m128i q[3];
+    for (int32_t k = 0; k < 3; ++k) q[k] = _mm_and_si128(_mm_packs_epi16(below[2 * k], below[2 * k + 1]), fv[k]);
+    const __m128i prev[3] = {zero, q[0], q[1]};
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m128i up1 = _mm_or_si128(_mm_slli_si128(q[k], 1), _mm_srli_si128(prev[k], 15));
+      const __m128i up2 = _mm_or_si128(_mm_slli_si128(q[k], 2), _mm_srli_si128(prev[k], 14));
+      const __m128i isBelow = _mm_or_si128(q[k], _mm_or_si128(up1, up2));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 3 * x + 16 * k), _mm_xor_si128(isBelow, _mm_set1_epi8(-1)));
+    }
+  }
+  return x;
+}
 #endif
 
 }  // namespace
@@ -657,8 +699,18 @@ RAST_POINT_BITMAP_FORMS(GrayInterval, RAST_ARGS(uint8_t aMinGrayValue, uint8_t a
 bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
                                           int32_t ImageHeight, uint8_t aDichotomyValue) const {
   if (!rast_rows::Usable(aScanLines, ImageWidth, ImageHeight)) return false;
-  GreyThroughSums(aScanLines, ImageWidth, ImageHeight,
-                  SumMapOf([&](int32_t v) { return v < aDichotomyValue ? uint8_t{0} : uint8_t{255}; }));
+  const TSumMap out = SumMapOf([&](int32_t v) { return v < aDichotomyValue ? uint8_t{0} : uint8_t{255}; });
+  EachRow(ImageHeight, int64_t{3} * ImageWidth, [&](int32_t y) {
+    TBGR24* row = aScanLines[static_cast<size_t>(y)];
+    int32_t x = 0;
+#if defined(__SSE2__)
+    x = DichotomyBlocks(reinterpret_cast<uint8_t*>(row), ImageWidth, aDichotomyValue);
+#endif
+    for (; x < ImageWidth; ++x) {
+      const uint8_t v = out[static_cast<size_t>(row[x].B + row[x].G + row[x].R)];
+      row[x] = TBGR24{v, v, v};
+    }
+  });
   return true;
 }
 

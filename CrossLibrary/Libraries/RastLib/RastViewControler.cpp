@@ -32,13 +32,6 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 bool IsZero(double v) { return IsEqual(v, 0); }
 
-// Round (half to even, saturating) in one instruction for the usual range: lrint rounds
-// in the default mode, which is half to even; outside the int32 range the library's
-// saturating Round decides.
-inline int32_t RoundPoint(double v) {
-  if (v > -2147483648.5 && v < 2147483647.5) return static_cast<int32_t>(std::lrint(v));
-  return Round(v);
-}
 bool IsOne(double v) { return IsEqual(v, 1); }
 
 // Saturates an int64 intermediate into int32.
@@ -48,12 +41,7 @@ int32_t Clamp32(int64_t v) {
 }
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
-// Rotation about (cX, cY) with a precomputed cosine and sine, as the geometry kernel does it.
-inline void Rotate(double cX, double cY, double aX, double aY, double aCos, double aSin, double& nX, double& nY) {
-  const double dx = aX - cX, dy = aY - cY;
-  nX = cX + (dx * aCos - dy * aSin);
-  nY = cY + (aCos * dy + dx * aSin);
-}
+using rast_view_detail::Rotate;
 
 // Image -> real in double, with the trigonometry given.
 inline void ImageToRealF(const TImageTransform& t, double imgCos, double imgSin, bool rotated, double x, double y,
@@ -404,48 +392,6 @@ int32_t TRastViewControler::CanvasToRealX(const TRastView& aView, int32_t cnvX) 
 }
 int32_t TRastViewControler::CanvasToRealY(const TRastView& aView, int32_t cnvY) const {
   return Round(aView.ZCY + (double(cnvY) - aView.ZCnvCY) / double(aView.ScaleCanvasDivReal));
-}
-
-void TRastViewControler::ImageToCanvasXY_Quick(const TRastView& aView, const TImageTransform* pImgTransform,
-                                               const TViewQuickTerms& aTerms, int32_t imgX, int32_t imgY,
-                                               TPoint& cnvXY) const {
-  double x = imgX, y = imgY;
-  if (pImgTransform != nullptr) {
-    const TImageTransform& t = *pImgTransform;
-    x *= double(t.ImgScaleX);
-    y *= double(t.ImgScaleY);
-    if (ImageRotated(t)) Rotate(t.ImgRotMrCX, t.ImgRotMrCY, x, y, aTerms.ImgCos, aTerms.ImgSin, x, y);
-    if (t.ImgMirrorX != 0) x = aTerms._2CX - x;
-    x += t.ImgShiftX;
-    y += t.ImgShiftY;
-  }
-  const double s = aView.ScaleCanvasDivReal;
-  x = aView.ZCnvCX + (x - aView.ZCX) * s;
-  y = aView.ZCnvCY + (y - aView.ZCY) * s;
-  if (ViewRotated(aView)) Rotate(aView.ZCnvCX, aView.ZCnvCY, x, y, aTerms.ViewCos, aTerms.ViewSin, x, y);
-  if (aView.ViewMirrorX != 0) x = aTerms._2ViewCX - x;
-  cnvXY = {RoundPoint(x), RoundPoint(y)};
-}
-
-void TRastViewControler::CanvasToImageXY_Quick(const TRastView& aView, const TImageTransform* pImgTransform,
-                                               const TViewQuickTerms& aTerms, int32_t cnvX, int32_t cnvY,
-                                               TPoint& imgXY) const {
-  double x = cnvX, y = cnvY;
-  if (aView.ViewMirrorX != 0) x = aTerms._2ViewCX - x;
-  if (ViewRotated(aView)) Rotate(aView.ZCnvCX, aView.ZCnvCY, x, y, aTerms.ViewCos, aTerms.ViewSin, x, y);
-  const double s = aView.ScaleCanvasDivReal;
-  x = aView.ZCX + (x - aView.ZCnvCX) / s;
-  y = aView.ZCY + (y - aView.ZCnvCY) / s;
-  if (pImgTransform != nullptr) {
-    const TImageTransform& t = *pImgTransform;
-    x -= t.ImgShiftX;
-    y -= t.ImgShiftY;
-    if (t.ImgMirrorX != 0) x = aTerms._2CX - x;
-    if (ImageRotated(t)) Rotate(t.ImgRotMrCX, t.ImgRotMrCY, x, y, aTerms.ImgCos, aTerms.ImgSin, x, y);
-    x /= double(t.ImgScaleX);
-    y /= double(t.ImgScaleY);
-  }
-  imgXY = {RoundPoint(x), RoundPoint(y)};
 }
 
 void TRastViewControler::RealToCanvasXY_Quick(const TRastView& aView, const TViewQuickTerms& aTerms, int32_t rlX,

@@ -7,6 +7,7 @@
 // tolerances), the string manager (field splitting) and the platform's files and dialogs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -207,3 +208,65 @@ public:
 };
 
 inline TRastViewControler& RastViewControler() { return *TRastViewControler::Instance(); }
+
+// ---------------------------------------------------------------------------------------
+// The _Quick point forms are inline: loops over many points call them once per point.
+
+namespace rast_view_detail {
+// Rotation about (cX, cY) with a precomputed cosine and sine, as the geometry kernel does it.
+inline void Rotate(double cX, double cY, double aX, double aY, double aCos, double aSin, double& nX, double& nY) {
+  const double dx = aX - cX, dy = aY - cY;
+  nX = cX + (dx * aCos - dy * aSin);
+  nY = cY + (aCos * dy + dx * aSin);
+}
+// Round half to even, saturating: one instruction in the int32 range (lrint rounds in the
+// default mode, half to even), the library's Round outside it.
+inline int32_t RoundPoint(double v) {
+  if (v > -2147483648.5 && v < 2147483647.5) return static_cast<int32_t>(std::lrint(v));
+  return Round(v);
+}
+}  // namespace rast_view_detail
+
+inline void TRastViewControler::ImageToCanvasXY_Quick(const TRastView& aView, const TImageTransform* pImgTransform,
+                                                      const TViewQuickTerms& aTerms, int32_t imgX, int32_t imgY,
+                                                      TPoint& cnvXY) const {
+  using namespace rast_view_detail;
+  double x = imgX, y = imgY;
+  if (pImgTransform != nullptr) {
+    const TImageTransform& t = *pImgTransform;
+    x *= double(t.ImgScaleX);
+    y *= double(t.ImgScaleY);
+    if (!IsEqual(t.ImgZRotateDegree, 0)) Rotate(t.ImgRotMrCX, t.ImgRotMrCY, x, y, aTerms.ImgCos, aTerms.ImgSin, x, y);
+    if (t.ImgMirrorX != 0) x = aTerms._2CX - x;
+    x += t.ImgShiftX;
+    y += t.ImgShiftY;
+  }
+  const double s = aView.ScaleCanvasDivReal;
+  x = aView.ZCnvCX + (x - aView.ZCX) * s;
+  y = aView.ZCnvCY + (y - aView.ZCY) * s;
+  if (!IsEqual(aView.ViewDegree, 0)) Rotate(aView.ZCnvCX, aView.ZCnvCY, x, y, aTerms.ViewCos, aTerms.ViewSin, x, y);
+  if (aView.ViewMirrorX != 0) x = aTerms._2ViewCX - x;
+  cnvXY = {RoundPoint(x), RoundPoint(y)};
+}
+
+inline void TRastViewControler::CanvasToImageXY_Quick(const TRastView& aView, const TImageTransform* pImgTransform,
+                                                      const TViewQuickTerms& aTerms, int32_t cnvX, int32_t cnvY,
+                                                      TPoint& imgXY) const {
+  using namespace rast_view_detail;
+  double x = cnvX, y = cnvY;
+  if (aView.ViewMirrorX != 0) x = aTerms._2ViewCX - x;
+  if (!IsEqual(aView.ViewDegree, 0)) Rotate(aView.ZCnvCX, aView.ZCnvCY, x, y, aTerms.ViewCos, aTerms.ViewSin, x, y);
+  const double s = aView.ScaleCanvasDivReal;
+  x = aView.ZCX + (x - aView.ZCnvCX) / s;
+  y = aView.ZCY + (y - aView.ZCnvCY) / s;
+  if (pImgTransform != nullptr) {
+    const TImageTransform& t = *pImgTransform;
+    x -= t.ImgShiftX;
+    y -= t.ImgShiftY;
+    if (t.ImgMirrorX != 0) x = aTerms._2CX - x;
+    if (!IsEqual(t.ImgZRotateDegree, 0)) Rotate(t.ImgRotMrCX, t.ImgRotMrCY, x, y, aTerms.ImgCos, aTerms.ImgSin, x, y);
+    x /= double(t.ImgScaleX);
+    y /= double(t.ImgScaleY);
+  }
+  imgXY = {RoundPoint(x), RoundPoint(y)};
+}

@@ -124,6 +124,7 @@ public:
   // Drops one borrowed mark of aItem, for a caller that removes one instance of it through
   // List(); true when there was one (the item is then not the caller's to free).
   bool ReleaseBorrowMark(const void* aItem) {
+    if (FBorrowed.empty()) return false;
     const auto it = FBorrowed.find(aItem);
     if (it == FBorrowed.end()) return false;
     FBorrowed.erase(it);
@@ -134,6 +135,10 @@ public:
   template <class TFree>
   void FreeOwnedAndClear(TFree&& aFree) {
     for (void* item : FItems) {
+      if (FBorrowed.empty()) {  // the common case: a list that owns all its items
+        aFree(item);
+        continue;
+      }
       const auto borrowed = FBorrowed.find(item);
       if (borrowed != FBorrowed.end())
         FBorrowed.erase(borrowed);
