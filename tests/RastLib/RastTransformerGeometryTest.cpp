@@ -89,14 +89,29 @@ TEST(BmpFlip, MirrorsLikeOpenCVAndLikeAHalfTurnOnOddSizes) {
     TFlips flips;
     int code;
   };
-  for (const Case& c : {Case{{flpX}, 1}, Case{{flpY}, 0}, Case{{flpX, flpY}, -1}}) {
-    SCOPED_TRACE(c.code);
-    TBitmap bmp = Coded(7, 5);
-    cv::Mat ref;
-    cv::flip(MatOf(bmp), ref, c.code);
-    ASSERT_TRUE(Transformer().BmpFlip(&bmp, c.flips));
-    for (int32_t y = 0; y < 5; ++y) EXPECT_EQ(std::memcmp(bmp.Bits() + y * bmp.Pitch(), ref.ptr(y), 21), 0) << y;
-  }
+  // Odd and even heights: the middle row of an odd one is its own partner.
+  for (auto [w, h] : {std::pair{7, 5}, std::pair{6, 4}, std::pair{1, 1}})
+    for (const Case& c : {Case{{flpX}, 1}, Case{{flpY}, 0}, Case{{flpX, flpY}, -1}}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " code " << c.code);
+      TBitmap bmp = Coded(w, h);
+      cv::Mat ref;
+      cv::flip(MatOf(bmp), ref, c.code);
+      ASSERT_TRUE(Transformer().BmpFlip(&bmp, c.flips));
+      for (int32_t y = 0; y < h; ++y)
+        EXPECT_EQ(std::memcmp(bmp.Bits() + y * bmp.Pitch(), ref.ptr(y), static_cast<size_t>(3 * w)), 0) << y;
+    }
+  // A 1-bit picture goes pixel by pixel.
+  TBitmap bits(9, 3, TPixelFormat::L);
+  TBitmapData d;
+  bits.Map(TMapAccess::Write, d);
+  d.SetPixel(0, 0, 0xFFFFFFFF);
+  d.SetPixel(8, 2, 0xFF000000);
+  bits.Unmap(d);
+  const TAlphaColor corner = PixelAt(bits, 0, 0), opposite = PixelAt(bits, 8, 2);
+  ASSERT_NE(corner, opposite);
+  ASSERT_TRUE(Transformer().BmpFlip(&bits, {flpX, flpY}));
+  EXPECT_EQ(PixelAt(bits, 8, 2), corner);
+  EXPECT_EQ(PixelAt(bits, 0, 0), opposite);
   TBitmap flipped = Coded(7, 5), turned;
   TBitmap src = Coded(7, 5);
   Transformer().BmpFlip(&flipped, {flpX, flpY});

@@ -59,24 +59,64 @@ void PlaceClipped(const TBitmapData& s, const TBitmapData& d, int64_t left, int6
             static_cast<int32_t>(ty), static_cast<int32_t>(x1 - x0));
 }
 
-// Every target pixel from aSource(x, y, sx, sy), which says whether the source is inside;
-// outside pixels get zero bytes when aZeroOutside, else keep what the target holds.
-template <class FSource>
-void SampleRows(const TBitmapData& s, const TBitmapData& d, bool aZeroOutside, FSource&& aSource) {
-  const int32_t bpp = s.BytesPerPixel();
+// A pixel of Bpp bytes; the fixed size lets the compiler copy it without a call.
+template <int Bpp>
+struct TPixelBytes {
+  uint8_t B[Bpp];
+};
+
+// Every target pixel from aSource(x, y, sx, sy), which says where its source is; sources
+// outside the picture give zero bytes when aZeroOutside, else leave the target as it is.
+template <int Bpp, class FSource>
+void SampleRowsOf(const TBitmapData& s, const TBitmapData& d, bool aZeroOutside, FSource& aSource) {
+  using TPix = TPixelBytes<Bpp>;
   ForEachRowBand(d.Height, int64_t{d.Width} * 8, [&](int32_t y0, int32_t y1) {
     for (int32_t y = y0; y < y1; ++y) {
-      uint8_t* out = d.GetScanline(y);
-      for (int32_t x = 0; x < d.Width; ++x, out += bpp) {
+      TPix* out = reinterpret_cast<TPix*>(d.GetScanline(y));
+      for (int32_t x = 0; x < d.Width; ++x) {
         int64_t sx, sy;
         aSource(x, y, sx, sy);
         if (sx >= 0 && sy >= 0 && sx < s.Width && sy < s.Height)
-          std::memcpy(out, s.GetScanline(static_cast<int32_t>(sy)) + sx * bpp, static_cast<size_t>(bpp));
+          out[x] = reinterpret_cast<const TPix*>(s.GetScanline(static_cast<int32_t>(sy)))[sx];
         else if (aZeroOutside)
-          std::memset(out, 0, static_cast<size_t>(bpp));
+          out[x] = TPix{};
       }
     }
   });
+}
+
+template <class FSource>
+void SampleRows(const TBitmapData& s, const TBitmapData& d, bool aZeroOutside, FSource&& aSource) {
+  switch (s.BytesPerPixel()) {
+    case 1: return SampleRowsOf<1>(s, d, aZeroOutside, aSource);
+    case 2: return SampleRowsOf<2>(s, d, aZeroOutside, aSource);
+    case 3: return SampleRowsOf<3>(s, d, aZeroOutside, aSource);
+    case 4: return SampleRowsOf<4>(s, d, aZeroOutside, aSource);
+    case 8: return SampleRowsOf<8>(s, d, aZeroOutside, aSource);
+    case 16: return SampleRowsOf<16>(s, d, aZeroOutside, aSource);
+    default: return;
+  }
+}
+
+// One row mirrored: target column x takes source column W - 1 - x.
+template <int Bpp>
+void MirrorRow(const uint8_t* aIn, uint8_t* aOut, int32_t W) {
+  using TPix = TPixelBytes<Bpp>;
+  const TPix* in = reinterpret_cast<const TPix*>(aIn);
+  TPix* out = reinterpret_cast<TPix*>(aOut);
+  for (int32_t x = 0, r = W - 1; x < W; ++x, --r) out[x] = in[r];
+}
+
+void MirrorRow(const uint8_t* aIn, uint8_t* aOut, int32_t W, int32_t aBpp) {
+  switch (aBpp) {
+    case 1: return MirrorRow<1>(aIn, aOut, W);
+    case 2: return MirrorRow<2>(aIn, aOut, W);
+    case 3: return MirrorRow<3>(aIn, aOut, W);
+    case 4: return MirrorRow<4>(aIn, aOut, W);
+    case 8: return MirrorRow<8>(aIn, aOut, W);
+    case 16: return MirrorRow<16>(aIn, aOut, W);
+    default: return;
+  }
 }
 
 double Radians(int32_t aDeg) { return static_cast<double>(aDeg) * std::numbers::pi / 180.0; }
@@ -132,30 +172,45 @@ bool TRastTransformer::BmpCrop(TBitmap* abmp, int32_t left, int32_t top, int32_t
 
 bool TRastTransformer::BmpFlip(TBitmap* abmp, TFlips FlipXY) {
   if (abmp == nullptr || abmp->IsEmpty() || FlipXY.IsEmpty() || abmp->Width() > kMaxWidth) return false;
-  TBitmap copy(*abmp);
-  TMapPair maps(&copy, abmp);
-  if (!maps.Ok()) return false;
   const bool fx = FlipXY.Contains(flpX), fy = FlipXY.Contains(flpY);
-  const TBitmapData &s = maps.Src, &d = maps.Dst;
-  const int32_t W = d.Width, H = d.Height;
-  const bool bytes = WholeBytes(s.PixelFormat);
-  const int32_t bpp = s.BytesPerPixel();
-  ForEachRowBand(H, int64_t{W} * bpp, [&](int32_t y0, int32_t y1) {
-    for (int32_t y = y0; y < y1; ++y) {
-      const int32_t sy = fy ? H - 1 - y : y;
-      if (!fx) {
-        CopyRun(s, d, 0, sy, 0, y, W);
-        continue;
+  if (!WholeBytes(abmp->PixelFormat())) {
+    // Bit-packed rows: through a copy, pixel by pixel.
+    TBitmap copy(*abmp);
+    TMapPair maps(&copy, abmp);
+    if (!maps.Ok()) return false;
+    const int32_t W = abmp->Width(), H = abmp->Height();
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) maps.Dst.SetPixel(x, y, maps.Src.GetPixel(fx ? W - 1 - x : x, fy ? H - 1 - y : y));
+    return true;
+  }
+  // In place: row y and its partner H - 1 - y (or the row itself) are exchanged together,
+  // so every pair is read before either is written.
+  TBitmapData d;
+  if (!abmp->Map(TMapAccess::ReadWrite, d)) return false;
+  const int32_t W = d.Width, H = d.Height, bpp = d.BytesPerPixel();
+  const int32_t pairs = fy ? (H + 1) / 2 : H;
+  ForEachRowBand(pairs, int64_t{W} * bpp * 2, [&](int32_t p0, int32_t p1) {
+    std::vector<uint8_t> scratch(static_cast<size_t>(W) * static_cast<size_t>(bpp));
+    for (int32_t y = p0; y < p1; ++y) {
+      uint8_t* a = d.GetScanline(y);
+      uint8_t* b = d.GetScanline(fy ? H - 1 - y : y);
+      const size_t bytes = scratch.size();
+      if (a == b) {  // one row, mirrored in place (or left as it is)
+        if (!fx) continue;
+        std::memcpy(scratch.data(), a, bytes);
+        MirrorRow(scratch.data(), a, W, bpp);
+      } else if (fx) {
+        std::memcpy(scratch.data(), a, bytes);
+        MirrorRow(b, a, W, bpp);
+        MirrorRow(scratch.data(), b, W, bpp);
+      } else {
+        std::memcpy(scratch.data(), a, bytes);
+        std::memcpy(a, b, bytes);
+        std::memcpy(b, scratch.data(), bytes);
       }
-      if (!bytes) {
-        for (int32_t x = 0; x < W; ++x) d.SetPixel(x, y, s.GetPixel(W - 1 - x, sy));
-        continue;
-      }
-      const uint8_t* in = s.GetScanline(sy) + static_cast<ptrdiff_t>(W - 1) * bpp;
-      uint8_t* out = d.GetScanline(y);
-      for (int32_t x = 0; x < W; ++x, in -= bpp, out += bpp) std::memcpy(out, in, static_cast<size_t>(bpp));
     }
   });
+  abmp->Unmap(d);
   return true;
 }
 
@@ -175,10 +230,17 @@ bool TRastTransformer::BmpRotate(TBitmap* oBmp, TBitmap* nBmp, const TPoint& CXY
   if (!maps.Ok()) return false;
   const double t = Radians(rotDeg), c = std::cos(t), s = std::sin(t);
   const int64_t cx = CXY.X, cy = CXY.Y;
+  // The column products once per column: the same bits as computing them per pixel.
+  const int32_t W = oBmp->Width();
+  std::vector<double> dxc(static_cast<size_t>(W)), dxs(static_cast<size_t>(W));
+  for (int32_t x = 0; x < W; ++x) {
+    const double dx = static_cast<double>(x - cx);
+    dxc[static_cast<size_t>(x)] = dx * c, dxs[static_cast<size_t>(x)] = dx * s;
+  }
   SampleRows(maps.Src, maps.Dst, true, [&](int32_t x, int32_t y, int64_t& sx, int64_t& sy) {
-    const double dx = static_cast<double>(x - cx), dy = static_cast<double>(y - cy);
-    sx = cx + Round(dx * c - dy * s);
-    sy = cy + Round(dx * s + dy * c);
+    const double dy = static_cast<double>(y - cy);
+    sx = cx + Round(dxc[static_cast<size_t>(x)] - dy * s);
+    sy = cy + Round(dxs[static_cast<size_t>(x)] + dy * c);
   });
   return true;
 }
