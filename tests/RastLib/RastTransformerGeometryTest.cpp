@@ -199,3 +199,46 @@ TEST(BmpCanvasResize, NineAlignmentsAndClipping) {
   ASSERT_TRUE(mask);
   EXPECT_TRUE(SamePixels(*mask, big));
 }
+
+TEST(ImageWarp, GridsAndOffsetTables) {
+  TBitmap src = Coded(9, 7), dst;
+  // A grid without displacement is the identity, also past the table's last cell.
+  TDynDynPoints grid;
+  Transformer().CreateWarpGridTable_Random(grid, 5, 4, 9, 7, 0);
+  ASSERT_EQ(grid.size(), 4u);
+  ASSERT_EQ(grid[0].size(), 5u);
+  EXPECT_EQ(grid[3][4], (TPoint{8, 6}));
+  ASSERT_TRUE(Transformer().ImageWarp01_TBitmap24(&src, &dst, grid, 2, 2, nullptr));
+  EXPECT_TRUE(SamePixels(dst, src));
+  // Displaced grids keep their frame and stay within the strength.
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    TDynDynPoints g;
+    if (kind == 0) Transformer().CreateWarpGridTable_Random(g, 6, 6, 100, 80, 5);
+    if (kind == 1) Transformer().CreateWarpGridTable_Ellipse(g, 6, 6, 100, 80, 5);
+    if (kind == 2) Transformer().CreateWarpGridTable_Diamond(g, 6, 6, 100, 80, 5);
+    ASSERT_EQ(g.size(), 6u);
+    EXPECT_EQ(g[0][5], (TPoint{99, 0}));
+    EXPECT_EQ(g[5][0], (TPoint{0, 79}));
+    const TPoint regular{2 * 99 / 5, 3 * 79 / 5};
+    EXPECT_LE(std::abs(g[3][2].X - regular.X), 5);
+    EXPECT_LE(std::abs(g[3][2].Y - regular.Y), 5);
+  }
+  TDynDynPoints tiny;
+  Transformer().CreateWarpGridTable_Random(tiny, 1, 4, 9, 7, 3);
+  EXPECT_TRUE(tiny.empty());
+  EXPECT_FALSE(Transformer().ImageWarp01_TBitmap(&src, &dst, tiny, 2, 2, nullptr));
+  EXPECT_FALSE(Transformer().ImageWarp01_TBitmap(&src, &dst, grid, 0, 2, nullptr));
+  EXPECT_FALSE(Transformer().ImageWarp01_TBitmap8(&src, &dst, grid, 2, 2, nullptr));
+  // Offsets: a shift by one column, the uncovered column in the back colour; offsets far
+  // outside read nothing; a table of the wrong size is refused.
+  TDynDynPoints offsets(7, TDynPoints(9, TPoint{1, 0}));
+  offsets[3][4] = TPoint{INT32_MAX, INT32_MIN};
+  const TAlphaColor back = 0xFF0000FF;
+  ASSERT_TRUE(Transformer().ImageWarp_TBitmap(&src, &dst, offsets, &back));
+  EXPECT_EQ(PixelAt(dst, 0, 0), Code(1, 0));
+  EXPECT_EQ(PixelAt(dst, 8, 2), back);
+  EXPECT_EQ(PixelAt(dst, 4, 3), back);
+  offsets.pop_back();
+  EXPECT_FALSE(Transformer().ImageWarp_TBitmap24(&src, &dst, offsets, &back));
+}

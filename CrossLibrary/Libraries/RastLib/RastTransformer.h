@@ -97,6 +97,41 @@ public:
   // maskBmp (created when empty) becomes a copy of bmp; the colour is not used.
   void GetMaskBitmap(TBitmap* bmp, TAlphaColor BackgroundColor, std::unique_ptr<TBitmap>& maskBmp);
 
+  // --- grid warping ---
+  // A grid of aGridNY rows of aGridNX points over the picture: point (i, j) starts at
+  // (i (W - 1) div (NX - 1), j (H - 1) div (NY - 1)) and inner points are displaced by up to
+  // aStrength pixels (border points stay, so the warp keeps the frame): at random (the
+  // kernel's generator), towards the centre by an elliptic profile, or by a diamond
+  // (|dx| + |dy|) profile. Fewer than 2 points a side, or an empty picture size, give an
+  // empty table.
+  void CreateWarpGridTable_Random(TDynDynPoints& aGridTable, int32_t aGridNX, int32_t aGridNY, int32_t aImgWidth,
+                                  int32_t aImgHeight, int32_t aStrength);
+  void CreateWarpGridTable_Ellipse(TDynDynPoints& aGridTable, int32_t aGridNX, int32_t aGridNY, int32_t aImgWidth,
+                                   int32_t aImgHeight, int32_t aStrength);
+  void CreateWarpGridTable_Diamond(TDynDynPoints& aGridTable, int32_t aGridNX, int32_t aGridNY, int32_t aImgWidth,
+                                   int32_t aImgHeight, int32_t aStrength);
+  // nBmp (oBmp's size and format) takes, at target (x, y), the source pixel at (x, y) plus
+  // aImageOffsets[y][x]; the table must have a row per picture row and a point per column
+  // (false otherwise). Sources outside the picture give *pBackColor, or keep nBmp's pixel
+  // (zero) without one. The 24- and 8-bit members take "BGR" and "A" only.
+  bool ImageWarp_TBitmap(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets,
+                         const TAlphaColor* pBackColor);
+  bool ImageWarp_TBitmap24(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets,
+                           const TAlphaColor* pBackColor);
+  bool ImageWarp_TBitmap8(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aImageOffsets,
+                          const TAlphaColor* pBackColor);
+  // The warp by a grid: the cell of target pixel (x, y) is (x div aGridXPixels, y div
+  // aGridYPixels) of the regular grid, and its source is the bilinear mix (rounded) of
+  // that cell's four table points at the pixel's place in the cell; pixels past the
+  // table's last cell use that cell. A table of fewer than 2 rows, or a row of fewer than
+  // 2 points, and cell sizes below 1 give false.
+  bool ImageWarp01_TBitmap(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aGridTable, int32_t aGridXPixels,
+                           int32_t aGridYPixels, const TAlphaColor* pBackColor);
+  bool ImageWarp01_TBitmap24(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aGridTable, int32_t aGridXPixels,
+                             int32_t aGridYPixels, const TAlphaColor* pBackColor);
+  bool ImageWarp01_TBitmap8(TBitmap* oBmp, TBitmap* nBmp, const TDynDynPoints& aGridTable, int32_t aGridXPixels,
+                            int32_t aGridYPixels, const TAlphaColor* pBackColor);
+
 private:
   TAlphaColor FCanvasFillColor = 0xFF000000;
 };
