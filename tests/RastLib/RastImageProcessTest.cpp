@@ -272,6 +272,8 @@ TEST(ImageProcess, RunnerRefusesWhatItCannotRead) {
       {"a number where the filter box is read", Process(ipFilterBox, 0, {7, 1})},
       {"a text divisor", Process(ipFilterBox, 0, {TRastFilter::Instance()->FilterBox(fmBlur), std::string("x")})},
       {"sub-mode out of range", Process(ipGray, 9, {125})},
+      {"a negative blur amount", Process(ipBlur, bmGaussian, {-1})},
+      {"a negative split offset", Process(ipBlur, bmSplit, {-3.0})},
       {"SFX sub-mode out of range", Process(ipSFX, 7, {1, 1})},
       {"difference without its second picture", Process(ipDifference, 0, {1, 1, 1})},
       {"palette", Process(ipReduceColor, rcPalette, {16})},

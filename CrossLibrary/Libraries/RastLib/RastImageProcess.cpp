@@ -381,7 +381,10 @@ bool TRastProcessor::ImageProcess0(TBitmap* aBmp, const TImageProcess& aImgPrc, 
       return false;
     case ipInvert: Invert_TBitmap(aBmp); return false;
     case ipBlur:
-      if (!need(1)) return false;
+      // The amount and the offset are unsigned 32-bit counts: a negative stored value would
+      // become about four billion passes over the picture, so it is refused like a value
+      // of the wrong kind.
+      if (!need(1) || v[0] < 0 || v[0] > UINT32_MAX) return false;
       if (sub == bmGaussian) GaussianBlur_TBitmap(aBmp, static_cast<uint32_t>(v[0]));
       else SplitBlur_TBitmap(aBmp, static_cast<uint32_t>(v[0]));
       return false;

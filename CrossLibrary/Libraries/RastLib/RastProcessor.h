@@ -412,8 +412,8 @@ public:
   // Runs one process on a "BGR", "L" or "A" bitmap; aBmp2 is the second picture of
   // ipDifference, which receives the result. The result is that of the colour segmentation
   // for ipRgbSegment and false for every other mode. A sub-mode out of range, a variant
-  // that cannot be read as the number (or filter box) the operation needs, or a missing
-  // second picture runs nothing.
+  // that cannot be read as the number (or filter box) the operation needs, a negative blur
+  // amount or offset, or a missing second picture runs nothing.
   bool ImageProcess0(TBitmap* aBmp, const TImageProcess& aImgPrc, TBitmap* aBmp2) const;
   // How many of V0 ... V5 an editor offers for the process.
   int32_t VariableCount_TIImageProcess(const TImageProcess& aImgPrc) const;
