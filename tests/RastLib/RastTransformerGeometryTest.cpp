@@ -8,9 +8,11 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "FmxApplication.h"
 #include "FmxBitmap.h"
+#include "RastRowBand.h"
 #include "RastTransformer.h"
 #include "TestBitmaps.h"
 
@@ -34,7 +36,7 @@ TBitmap Coded(int32_t w, int32_t h, TPixelFormat fmt = TPixelFormat::BGR) {
 // The bitmap's pixels as a cv::Mat header over its memory (BGR only).
 cv::Mat MatOf(TBitmap& b) { return cv::Mat(b.Height(), b.Width(), CV_8UC3, b.Bits(), static_cast<size_t>(b.Pitch())); }
 
-bool SamePixels(TBitmap& a, TBitmap& b) {
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int32_t y = 0; y < a.Height(); ++y)
     if (std::memcmp(a.Bits() + y * a.Pitch(), b.Bits() + y * b.Pitch(), static_cast<size_t>(a.Width() * 3)) != 0)
@@ -241,4 +243,25 @@ TEST(ImageWarp, GridsAndOffsetTables) {
   EXPECT_EQ(PixelAt(dst, 4, 3), back);
   offsets.pop_back();
   EXPECT_FALSE(Transformer().ImageWarp_TBitmap24(&src, &dst, offsets, &back));
+}
+
+TEST(RastTransformer, SameBytesAtAnyThreadCount) {
+  const TBitmap src = [] {
+    TBitmap b(600, 500, TPixelFormat::BGR);
+    std::mt19937 rng(8);
+    for (int32_t y = 0; y < b.Height(); ++y)
+      for (int32_t x = 0; x < b.Pitch(); ++x) b.Bits()[y * b.Pitch() + x] = static_cast<uint8_t>(rng());
+    return b;
+  }();
+  const auto run = [&](int32_t threads) {
+    SetRastThreadCount(threads);
+    TBitmap in(src), turned, expanded, flipped(src);
+    Transformer().BmpRotate(&in, &turned, TPoint{250, 200}, 33);
+    Transformer().BmpRotateExpand(&in, &expanded, 17);
+    Transformer().BmpFlip(&flipped, {flpX, flpY});
+    SetRastThreadCount(0);
+    return std::vector<TBitmap>{turned, expanded, flipped};
+  };
+  const std::vector<TBitmap> one = run(1), all = run(0);
+  for (size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(SamePixels(one[i], all[i])) << i;
 }
