@@ -270,7 +270,9 @@ TEST(XYPathOrder, QuadTreeLinkingKeepsEveryEntryOnce) {
   double len = -1;
   DM().LinkPathByDoubleXY_QuadTree(&bucketed.list, kX, kY, kMark, &len, nullptr);
   EXPECT_EQ(bucketed.Ids(), plain.Ids());
-  EXPECT_EQ(len, 0);
+  double plainLen = -1;
+  DM().LinkPathByDoubleXY(&plain.list, 0, plain.Last(), kX, kY, &plainLen, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(len, plainLen);  // the length of the path, as the plain form reports it
 
   // Many leaves, a NaN entry and an entry listed twice.
   xy.clear();
@@ -370,10 +372,78 @@ TEST(XYPathOrder, ChainForms) {
   EXPECT_EQ(empty.head, nullptr);
   EXPECT_EQ(len, 0);
 
-  // Not settled yet: nothing changes.
-  TChain lines({{0, 0}, {5, 0}, {1, 0}});
-  DM().LinkLinePathByDoubleXY_LinkList(kNX, kNY, kNX, kNY, false, &len, nullptr, lines.head, lines.tail);
-  EXPECT_EQ(lines.Ids(), (std::vector<int32_t>{0, 1, 2}));
+}
+
+// Stroke records: a segment from S to E.
+struct TStroke {
+  TStroke* prior = nullptr;
+  TStroke* next = nullptr;
+  double SX = 0, SY = 0, EX = 0, EY = 0;
+  int32_t id = 0;
+};
+
+TEST(XYPathOrder, StrokesInPenOrder) {
+  // Three strokes along a line, given out of order and one of them backwards.
+  std::vector<TStroke> s{{nullptr, nullptr, 0, 0, 1, 0, 0}, {nullptr, nullptr, 5, 0, 4, 0, 1},
+                         {nullptr, nullptr, 2, 0, 3, 0, 2}};
+  for (size_t i = 0; i < s.size(); ++i) {
+    s[i].prior = i > 0 ? &s[i - 1] : nullptr;
+    s[i].next = i + 1 < s.size() ? &s[i + 1] : nullptr;
+  }
+  auto head = reinterpret_cast<pBaseObject>(&s[0]), tail = reinterpret_cast<pBaseObject>(&s[2]);
+  double travel = -1;
+  DM().LinkLinePathByDoubleXY_LinkList(offsetof(TStroke, SX), offsetof(TStroke, SY), offsetof(TStroke, EX),
+                                       offsetof(TStroke, EY), false, &travel, nullptr, head, tail);
+  std::vector<int32_t> ids;
+  for (auto* p = reinterpret_cast<TStroke*>(head); p != nullptr; p = p->next) ids.push_back(p->id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{0, 2, 1}));
+  EXPECT_EQ(s[1].SX, 4);  // reversed: its far end was the nearer
+  EXPECT_EQ(s[1].EX, 5);
+  EXPECT_DOUBLE_EQ(travel, 2);  // 1 -> 2 and 3 -> 4
+  EXPECT_EQ(reinterpret_cast<TStroke*>(tail)->id, 1);
+
+  // Random strokes: the pen travels far less than in the given order, and every stroke
+  // keeps its length.
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0, 100), d(-2, 2);
+  std::vector<TStroke> r(400);
+  double given = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const double x = u(rng), y = u(rng);
+    r[i] = {i > 0 ? &r[i - 1] : nullptr, i + 1 < r.size() ? &r[i + 1] : nullptr, x, y, x + d(rng), y + d(rng),
+            int32_t(i)};
+    if (i > 0) given += std::hypot(r[i].SX - r[i - 1].EX, r[i].SY - r[i - 1].EY);
+  }
+  head = reinterpret_cast<pBaseObject>(&r.front()), tail = reinterpret_cast<pBaseObject>(&r.back());
+  DM().LinkLinePathByDoubleXY_LinkList(offsetof(TStroke, SX), offsetof(TStroke, SY), offsetof(TStroke, EX),
+                                       offsetof(TStroke, EY), true, &travel, nullptr, head, tail);
+  EXPECT_LT(travel * 5, given);
+  EXPECT_EQ(reinterpret_cast<TStroke*>(tail)->id, 399);  // the tail stayed last
+  int32_t count = 0;
+  for (auto* p = reinterpret_cast<TStroke*>(head); p != nullptr; p = p->next) ++count;
+  EXPECT_EQ(count, 400);
+}
+
+TEST(XYPathOrder, SplitByDistanceCutsAtLongSteps) {
+  // Two clusters of 50 points each, 1 apart inside, 1000 apart between them.
+  std::vector<std::pair<double, double>> xy;
+  for (int i = 0; i < 50; ++i) xy.push_back({double(i), 0});
+  for (int i = 0; i < 50; ++i) xy.push_back({1000.0 + i, 10});
+  TSet set(xy);
+  TList runs;
+  DM().Split_ByDistance(&set.list, kX, kY, &runs, nullptr);
+  ASSERT_EQ(runs.Count(), 2);
+  EXPECT_EQ(static_cast<TList*>(runs.Get(0))->Count(), 50);
+  EXPECT_EQ(static_cast<TList*>(runs.Get(1))->Count(), 50);
+  EXPECT_EQ(static_cast<TList*>(runs.Get(1))->Get(0), &set.recs[50]);
+  for (int32_t i = 0; i < runs.Count(); ++i) delete static_cast<TList*>(runs.Get(i));
+  // An area without size: one run of all.
+  TSet line({{0, 0}, {1, 0}, {50, 0}});
+  TList one;
+  DM().Split_ByDistance(&line.list, kX, kY, &one, nullptr);
+  ASSERT_EQ(one.Count(), 1);
+  EXPECT_EQ(static_cast<TList*>(one.Get(0))->Count(), 3);
+  delete static_cast<TList*>(one.Get(0));
 }
 
 TEST(XYPathOrder, TheCursorIsBusyDuringTheRunAndRestoredAfterAnException) {

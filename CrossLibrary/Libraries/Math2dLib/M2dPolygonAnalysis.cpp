@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "M2dManager.h"
+#include "M2dPolygonCrossing.h"
 #include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "UtyDataManager.h"
@@ -735,7 +736,25 @@ struct TRingCrossing {
   TFPoint x{0, 0};
 };
 
-bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) {
+bool FindRingCrossing(const TDynFPoints& ring, bool aTouchesCount, TRingCrossing& aFound);
+
+bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) { return FindRingCrossing(ring, false, aFound); }
+
+}  // namespace
+
+bool M2dPolygonDetail::FirstRingCrossing(const TDynFPoints& aRing, bool aTouchesCount, int32_t& i, int32_t& j,
+                                         TFPoint& x) {
+  TRingCrossing c;
+  if (!FindRingCrossing(aRing, aTouchesCount, c)) return false;
+  i = c.i, j = c.j, x = c.x;
+  return true;
+}
+
+namespace {
+
+// With aTouchesCount a touch (an end of one edge on the other) counts as well as a proper
+// crossing.
+bool FindRingCrossing(const TDynFPoints& ring, bool aTouchesCount, TRingCrossing& aFound) {
   const auto e = static_cast<int32_t>(ring.size()) - 1;
   if (e <= 3) return false;
   std::vector<double> lox(static_cast<size_t>(e)), hix(lox.size()), loy(lox.size()), hiy(lox.size());
@@ -759,7 +778,8 @@ bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) {
     const TFPoint& p4 = ring[static_cast<size_t>(j) + 1];
     double xc = 0, yc = 0;
     TLineIntersectionMode mode = lNoIntersection;
-    if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) && mode == lIntersection) {
+    if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) &&
+        (mode == lIntersection || (aTouchesCount && mode == lTouch))) {
       aFound = {i, j, {xc, yc}};
       return true;
     }

@@ -285,7 +285,8 @@ public:
   // and each leaf's entries are linked in turn. The whole list; the Integer at intMarkOffset
   // of every record is overwritten as a mark. An entry in no leaf (a non-finite coordinate)
   // is kept, after the others, in its original order; an entry listed twice comes back once.
-  // The length reported is 0, and pLimitLinkDistance is not used.
+  // Each leaf is linked with pLimitLinkDistance as LinkPathByDoubleXY takes it; the length
+  // reported is that of the whole path.
   void LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY,
                                    int32_t intMarkOffset, PFloat pTotalLength,
                                    const double* pLimitLinkDistance) const;
@@ -304,11 +305,18 @@ public:
   void LinkPathByDoubleXY_LinkList_QuadTree0(int32_t MemberOffsetX, int32_t MemberOffsetY, int32_t IntMarkOffset,
                                              PFloat pTotalLength, const double* pMinLinkDistance,
                                              pBaseObject& head, pBaseObject& tail) const;
-  // Not settled yet: linking segment records by their end points changes nothing (the
-  // length reported is 0), and splitting by distance only takes the entries' area.
+  // Strokes (segment records, start at MemberOffsetSX/SY, end at MemberOffsetEX/EY) in pen
+  // order: each next stroke is the remaining one with an end nearest the pen, reversed when
+  // its far end is the nearer (start and end exchanged in the record); one within
+  // *pMinLinkDistance is taken at once. With aRemainTail the last stroke stays last. The
+  // length is the pen's travel between strokes. Quadratic in the number of strokes.
   void LinkLinePathByDoubleXY_LinkList(int32_t MemberOffsetSX, int32_t MemberOffsetSY, int32_t MemberOffsetEX,
                                        int32_t MemberOffsetEY, bool aRemainTail, PFloat pTotalLength,
                                        const double* pMinLinkDistance, pBaseObject& head, pBaseObject& tail) const;
+  // Cuts a path (the list in order) into runs where a step is longer than twice the
+  // entries' typical spacing, sqrt(area / count) over their box or pValidMinMax. Each run is
+  // a new TList of the entries' pointers appended to splitObjLst; the caller deletes those
+  // lists (the records stay the caller's).
   void Split_ByDistance(TList* objLst, int32_t MemberOffsetX, int32_t MemberOffsetY, TList* splitObjLst,
                         const TFRect* pValidMinMax) const;
 

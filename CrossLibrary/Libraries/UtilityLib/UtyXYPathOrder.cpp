@@ -457,7 +457,7 @@ void TUtyDataManager::ZigZagByDoubleXY(TList* xyList, int32_t startID, int32_t e
 
 void TUtyDataManager::LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY,
                                                   int32_t intMarkOffset, PFloat pTotalLength,
-                                                  const double*) const {
+                                                  const double* pLimitLinkDistance) const {
   SetLength(pTotalLength, 0);
   if (xyList == nullptr || xyList->Count() < 2) return;
   double x0, y0, x1, y1;
@@ -500,7 +500,8 @@ void TUtyDataManager::LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberO
     const TXYPathLeaf& leaf = leaves[static_cast<size_t>(static_cast<TXY*>(cornerList.List()[c]) - corners.data())];
     scratch.Clear();
     for (void* e : leaf.leafEntries) scratch.Add(e);
-    LinkPathByDoubleXY(&scratch, 0, scratch.Count() - 1, MemberOffsetX, MemberOffsetY, nullptr, nullptr, nullptr);
+    LinkPathByDoubleXY(&scratch, 0, scratch.Count() - 1, MemberOffsetX, MemberOffsetY, nullptr, pLimitLinkDistance,
+                       nullptr);
     for (int32_t i = 0; i < scratch.Count(); ++i) {
       void* e = scratch.List()[i];
       if (mark(e) != 0) continue;
@@ -514,6 +515,7 @@ void TUtyDataManager::LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberO
     setMark(e, 1);
     xyList->Add(e);
   }
+  SetLength(pTotalLength, PathLength(xyList->List(), 0, xyList->Count() - 1, MemberOffsetX, MemberOffsetY));
 }
 
 // ===== Chain forms =====
@@ -581,18 +583,85 @@ void TUtyDataManager::LinkPathByDoubleXY_LinkList_QuadTree0(int32_t MemberOffset
   Relink(list, head, tail);
 }
 
-void TUtyDataManager::LinkLinePathByDoubleXY_LinkList(int32_t, int32_t, int32_t, int32_t, bool, PFloat pTotalLength,
-                                                      const double*, pBaseObject&, pBaseObject&) const {
+// Strokes in pen order: from the first stroke, the next is always the remaining stroke with
+// an end nearest to the pen (where the last stroke ended); a stroke whose far end is the
+// nearer one is reversed, its start and end exchanged. A stroke whose near end lies within
+// *pMinLinkDistance of the pen is taken at once, without looking further. With aRemainTail
+// the last stroke stays last, as it was. The length reported is the pen's travel between
+// strokes (end of one to start of the next).
+void TUtyDataManager::LinkLinePathByDoubleXY_LinkList(int32_t MemberOffsetSX, int32_t MemberOffsetSY,
+                                                      int32_t MemberOffsetEX, int32_t MemberOffsetEY, bool aRemainTail,
+                                                      PFloat pTotalLength, const double* pMinLinkDistance,
+                                                      pBaseObject& head, pBaseObject& tail) const {
   SetLength(pTotalLength, 0);
+  if (head == nullptr) return;
+  TList strokes;
+  CollectChain(head, strokes);
+  const int32_t n = strokes.Count();
+  void** s = strokes.List();
+  const int32_t last = aRemainTail && n > 1 ? n - 2 : n - 1;  // the last slot that takes part
+  const double takeAtOnce = pMinLinkDistance != nullptr && *pMinLinkDistance > 0 ? *pMinLinkDistance : -1;
+  const auto start = [&](void* r) { return ReadXY(r, MemberOffsetSX, MemberOffsetSY); };
+  const auto end = [&](void* r) { return ReadXY(r, MemberOffsetEX, MemberOffsetEY); };
+  const auto reverse = [&](void* r) {
+    const TXY a = start(r), b = end(r);
+    auto* bytes = static_cast<char*>(r);
+    std::memcpy(bytes + MemberOffsetSX, &b.X, sizeof b.X);
+    std::memcpy(bytes + MemberOffsetSY, &b.Y, sizeof b.Y);
+    std::memcpy(bytes + MemberOffsetEX, &a.X, sizeof a.X);
+    std::memcpy(bytes + MemberOffsetEY, &a.Y, sizeof a.Y);
+  };
+  for (int32_t a = 0; a < last; ++a) {
+    const TXY pen = end(s[a]);
+    int32_t best = -1;
+    bool flip = false;
+    double bestD = 2147483647.0;
+    for (int32_t k = a + 1; k <= last; ++k) {
+      const TXY ps = start(s[k]), pe = end(s[k]);
+      const double ds = std::hypot(ps.X - pen.X, ps.Y - pen.Y), de = std::hypot(pe.X - pen.X, pe.Y - pen.Y);
+      const double d = std::min(ds, de);
+      if (d < bestD || best < 0) best = k, bestD = d, flip = de < ds;
+      if (bestD <= takeAtOnce) break;
+    }
+    std::swap(s[a + 1], s[best]);
+    if (flip) reverse(s[a + 1]);
+  }
+  double travel = 0;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const TXY e = end(s[i]), b = start(s[i + 1]);
+    travel += std::hypot(b.X - e.X, b.Y - e.Y);
+  }
+  Relink(strokes, head, tail);
+  SetLength(pTotalLength, travel);
 }
 
-void TUtyDataManager::Split_ByDistance(TList* objLst, int32_t MemberOffsetX, int32_t MemberOffsetY, TList*,
-                                       const TFRect* pValidMinMax) const {
-  // What the split is to produce is not settled; only the area of the entries is taken.
+// Groups a path of entries (in list order) into runs: a run ends where the step to the next
+// entry is longer than twice the typical spacing of the entries over their area (the box
+// of the entries, or pValidMinMax), sqrt(area / count). Each run is appended to
+// splitObjLst as a new TList of the entries' pointers (the caller frees the TList objects;
+// the records stay the caller's). Fewer than 2 entries give one run; an area without size
+// gives one run of all.
+void TUtyDataManager::Split_ByDistance(TList* objLst, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                       TList* splitObjLst, const TFRect* pValidMinMax) const {
+  if (objLst == nullptr || splitObjLst == nullptr || objLst->Count() == 0) return;
+  const int32_t n = objLst->Count();
   TFRect area{};
-  if (pValidMinMax != nullptr) area = *pValidMinMax;
-  else if (objLst != nullptr && objLst->Count() > 1)
-    GetMinMax_XYList(objLst, 0, objLst->Count() - 1, MemberOffsetX, MemberOffsetY, area.Left, area.Bottom,
-                     area.Right, area.Top);
-  (void)area;
+  if (pValidMinMax != nullptr)
+    area = *pValidMinMax;
+  else if (n > 1)
+    GetMinMax_XYList(objLst, 0, n - 1, MemberOffsetX, MemberOffsetY, area.Left, area.Bottom, area.Right, area.Top);
+  const double size = std::fabs((area.Right - area.Left) * (area.Top - area.Bottom));
+  const double limit = size > 0 && std::isfinite(size) ? 2 * std::sqrt(size / n) : 2147483647.0;
+  auto* run = new TList;
+  splitObjLst->Add(run);
+  void** slots = objLst->List();
+  run->Add(slots[0]);
+  for (int32_t i = 1; i < n; ++i) {
+    const TXY a = ReadXY(slots[i - 1], MemberOffsetX, MemberOffsetY), b = ReadXY(slots[i], MemberOffsetX, MemberOffsetY);
+    if (!(std::hypot(b.X - a.X, b.Y - a.Y) <= limit)) {
+      run = new TList;
+      splitObjLst->Add(run);
+    }
+    run->Add(slots[i]);
+  }
 }
