@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,7 @@ struct THooks {
   TFileDialogHook OpenDialog;
   TFileDialogHook SaveDialog;
   TSleepHook Sleep;
+  TListChoiceHook ListChoice;
 };
 
 // Function-local so that the hooks exist before any other module's start-up code runs.
@@ -163,6 +165,27 @@ void ShowMessage(const std::string& aText) {
   const TMessageHook hook = GetHook(&THooks::Message);
   if (hook) hook(aText);
   else DefaultMessage(aText);
+}
+
+// --- list choice -------------------------------------------------------------------------
+
+void SetListChoiceHook(TListChoiceHook aHook) { SetHook(&THooks::ListChoice, std::move(aHook)); }
+
+int32_t ChooseFromList(const std::string& aCaption, const std::vector<std::string>& aItems, int32_t aPreselected) {
+  const TListChoiceHook hook = GetHook(&THooks::ListChoice);
+  int32_t chosen = -1;
+  if (hook) {
+    chosen = hook(aCaption, aItems, aPreselected);
+  } else if (HaveWidgetsApplication() && !aItems.empty()) {
+    QStringList items;
+    for (const std::string& item : aItems) items.append(QString::fromStdString(item));
+    bool ok = false;
+    const int32_t current = aPreselected >= 0 && aPreselected < items.size() ? aPreselected : 0;
+    const QString pick = QInputDialog::getItem(QApplication::activeWindow(), QString::fromStdString(aCaption),
+                                               QString(), items, current, false, &ok);
+    if (ok) chosen = static_cast<int32_t>(items.indexOf(pick));
+  }
+  return chosen >= 0 && chosen < static_cast<int32_t>(aItems.size()) ? chosen : -1;
 }
 
 // --- file dialogs ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 // --- default error handler ---
 // Receives the message of an exception that escaped an event handler.
@@ -61,6 +62,14 @@ bool ExecuteSaveDialog(TFileDialogRequest& aRequest);
 // The Qt name filter ("Description (*.ext);;Other (*.*)") for a Filter string; exposed for
 // the default dialogs and their tests.
 std::string QtNameFilter(const std::string& aFilter);
+
+// --- list choice ---
+// Offers aItems under aCaption with aPreselected marked; the chosen index, or -1 when the
+// user cancels. The default is a modal list dialog, or -1 without a widgets application.
+using TListChoiceHook =
+    std::function<int32_t(const std::string& aCaption, const std::vector<std::string>& aItems, int32_t aPreselected)>;
+void SetListChoiceHook(TListChoiceHook aHook);  // empty restores the default
+int32_t ChooseFromList(const std::string& aCaption, const std::vector<std::string>& aItems, int32_t aPreselected);
 
 // --- pause ---
 using TSleepHook = std::function<void(uint32_t aMilliseconds)>;

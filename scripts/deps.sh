@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtes
           libbenchmark-dev libboost-dev libtbb-dev libhwy-dev fonts-dejavu-core libopencv-core-dev
           libopencv-imgproc-dev)
 if [[ "${1:-}" == bench ]]; then
-  packages+=(libpolyclipping-dev libgeos-dev libcgal-dev libgmp-dev libmpfr-dev)
+  packages+=(libpolyclipping-dev libgeos-dev libcgal-dev libgmp-dev libmpfr-dev libopencv-contrib-dev)
 fi
 if [[ "${1:-}" == fuzz ]]; then
   packages+=(clang libclang-rt-dev)

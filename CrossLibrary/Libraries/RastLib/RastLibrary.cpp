@@ -1,5 +1,6 @@
 #include "RastLibrary.h"
 
+#include "RastBitmapPainter.h"
 #include "RastCanvasPainter.h"
 #include "RastFilter.h"
 #include "RastManager.h"
@@ -7,6 +8,7 @@
 #include "RastProcessor.h"
 #include "RastQueryer.h"
 #include "RastSFXer.h"
+#include "RastShapePainter.h"
 #include "RastTransformer.h"
 #include "RastViewControler.h"
 
@@ -26,10 +28,14 @@ void InitializeRastLib() {
   TRastFilter::Create();
   TRastTransformer::Create();
   TRastCanvasPainter::Create();
+  TRastShapePainter::Create();
+  TRastBitmapPainter::Create();
 }
 
 void FinalizeRastLib() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  TRastBitmapPainter::Free();
+  TRastShapePainter::Free();
   TRastCanvasPainter::Free();
   TRastTransformer::Free();
   TRastFilter::Free();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FmxBitmap.h"
+#include "RastImageProcessTypes.h"
 #include "RastTypes.h"
 #include "UtyBase.h"
 
@@ -330,6 +331,43 @@ public:
   bool Threashold_Bayes(const THistogramTable& aTable, uint8_t& Threashold) const;
   // Threashold_Bayes of the bitmap's grey table.
   bool Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold) const;
+
+  // --- image processes and effects (RastImageProcess.cpp). A list given by pointer may be
+  // null: then nothing happens. ---
+  // Clears the name only.
+  void Clear_TImageProcess(TImageProcess& aImgPrc) const;
+  void Clear_TDynImageProcesses(TDynImageProcesses& aImgPrcs) const;
+  void Add_TImageProcess(TDynImageProcesses& aImgPrcs, const TImageProcess& aImgPrc) const;
+  // An index outside 0 ... count - 1 is ignored.
+  void Delete_TImageProcess(TDynImageProcesses& aImgPrcs, int32_t aDelID) const;
+  // A fresh record (any thumbnail it owned is freed) with the name and an empty thumbnail.
+  void Initial_TImageEffect(TImageEffect& aImgEffect, const std::string& effname) const;
+  // Clears the name and the processes and frees the thumbnail (null afterwards).
+  void Clear_TImageEffect(TImageEffect& aImgEffect) const;
+  void Clear_TImageEffectList(TImageEffectList* aImgEffectLst) const;
+  // toImgEff becomes a copy with a thumbnail of its own (its old one freed), holding the
+  // source thumbnail's picture when that is not empty.
+  void Assign_TImageEffect(const TImageEffect& frImgEff, TImageEffect& toImgEff) const;
+  // Appends a new effect named effectName, or "effect<count + 1>" when the name is empty,
+  // with an empty thumbnail and a copy of the processes.
+  void Add_TImageEffect0(TImageEffectList* aImgEffectLst, const TDynImageProcesses& aImgPrcs,
+                         const std::string& effectName) const;
+  // Appends a copy made by Assign_TImageEffect.
+  void Add_TImageEffect1(TImageEffectList* aImgEffectLst, const TImageEffect& aImgEffect) const;
+  // The list takes the record over (pImgEffect is null afterwards); a null record is ignored.
+  void Add_TImageEffect2(TImageEffectList* aImgEffectLst, std::unique_ptr<TImageEffect>& pImgEffect) const;
+  // Frees and removes the record at a valid index.
+  void Del_TImageEffect(TImageEffectList* aImgEffectLst, int32_t aDelId) const;
+  // The 36 built-in processes. One record is reused for all of them, so a variant an
+  // entry does not set keeps the value of the entries before it.
+  void Assign_TDynImageProcess_Default(TDynImageProcesses& aImgPrcs) const;
+  // The identifier of the sub-mode ("gmGrayScale") for main modes with sub-modes, empty
+  // for a sub-mode out of range; the main mode's identifier ("ipInvert") for the others.
+  void Get_TImageProcess_SubModeName(TImageProcessMode mainMode, uint8_t subMode, std::string& subName) const;
+  // Asks the user to choose a sub-mode ("Set <mode> Mode") through the list-choice dialog.
+  // subMode starts at 0 and subName empty; a cancel, ipFilterBox, ipPixelFormat and the
+  // modes without sub-modes leave them so.
+  void Get_TImageProcess_SubMode(TImageProcessMode mainMode, uint8_t& subMode, std::string& subName) const;
 };
 
 // Start-up and shutdown of the module: the manager, the blend table, the grey palette and

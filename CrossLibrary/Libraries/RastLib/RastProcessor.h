@@ -11,12 +11,15 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "FmxBitmap.h"
 #include "M2dTypes.h"
 #include "RastTypes.h"
 #include "UtyBase.h"
+
+struct TImageProcess;
 
 // How a pixel's grey level is taken: (R + G + B) div 3, or the V of the HSV model.
 enum TGrayScaleMethod : uint8_t { gsRGB, gsHSV };
@@ -405,6 +408,20 @@ public:
   bool ColorSegment_TBitmap24(TBitmap* aBmp, int16_t tolR, int16_t tolG, int16_t tolB,
                               TColorSegmentMode aClrSegMode, int32_t& aColorNum) const;
 
+  // --- image processes (RastImageProcess.cpp) ---
+  // Runs one process on a "BGR", "L" or "A" bitmap; aBmp2 is the second picture of
+  // ipDifference, which receives the result. The result is that of the colour segmentation
+  // for ipRgbSegment and false for every other mode. A sub-mode out of range, a variant
+  // that cannot be read as the number (or filter box) the operation needs, a negative blur
+  // amount or offset, or a missing second picture runs nothing.
+  bool ImageProcess0(TBitmap* aBmp, const TImageProcess& aImgPrc, TBitmap* aBmp2) const;
+  // How many of V0 ... V5 an editor offers for the process.
+  int32_t VariableCount_TIImageProcess(const TImageProcess& aImgPrc) const;
+  // igName, with "-" and the sub-mode identifier for the modes that have sub-modes (except
+  // ipFilterBox and ipRgbSegment); empty for a sub-mode out of range.
+  void GetImageEffectName(const TImageProcess& aImgPRc, std::string& aName) const;
+
 private:
   bool FEnable8To24BitProcess = true;
+
 };

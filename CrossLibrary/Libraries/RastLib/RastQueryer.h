@@ -13,6 +13,8 @@
 #include "RastTypes.h"
 #include "UtyBase.h"
 
+struct TImageEffect;
+
 class TAbstractRastQueryer : public TAbstractManager {
 public:
   using TAbstractManager::TAbstractManager;
@@ -91,6 +93,9 @@ public:
   // Turns a present, non-empty bitmap grey in place unless blIsGrayBitmap; the threshold is
   // left alone and the result is false.
   bool Threashold_Auto(TBitmap* aBmp, bool blIsGrayBitmap, uint8_t& Threashold) const;
+
+  // True when the effect holds no process.
+  bool IsEmpty_TImageEffect(const TImageEffect& aImgEff) const;
 
 private:
   int32_t FReserved = 0;

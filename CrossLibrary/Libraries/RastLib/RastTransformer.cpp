@@ -24,10 +24,13 @@ private:
 };
 
 // Source index of each target index: Trunc(i * (srcSize / dstSize)), kept inside the
-// source against rounding at the far end.
+// source against rounding at the far end. The ratio is taken as 1 / (dstSize / srcSize),
+// the evaluation OpenCV's nearest-neighbour resize uses, so that both give the same
+// pixels (srcSize / dstSize directly differs from it in the last bit for about 0.1% of
+// the index pairs, moving such a pixel by one).
 std::vector<int32_t> SourceIndices(int32_t aSrcSize, int32_t aDstSize) {
   std::vector<int32_t> idx(static_cast<size_t>(aDstSize));
-  const double ratio = static_cast<double>(aSrcSize) / static_cast<double>(aDstSize);
+  const double ratio = 1.0 / (static_cast<double>(aDstSize) / static_cast<double>(aSrcSize));
   for (int32_t i = 0; i < aDstSize; ++i) {
     const int32_t s = Trunc(static_cast<double>(i) * ratio);
     idx[static_cast<size_t>(i)] = s < aSrcSize ? s : aSrcSize - 1;
