@@ -9,6 +9,7 @@
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonCrossing.h"
 #include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
@@ -455,20 +456,23 @@ void TM2dPolygonManager::PolyLineBuffer01(const TDynFPoints& aPolyLine, double s
   } else if (aPolyLine.size() >= 2 && std::isfinite(shiftL)) {
     TList pts;
     for (const TFPoint& p : aPolyLine) pts.Add(const_cast<TFPoint*>(&p));
-    TFPointListList loops;
+    TFPointListList loops, odd;
     TFPointList flat;
-    PolyXXXBuffer_TFPointList_TFPointList(&pts, false, std::fabs(shiftL), &flat, true, false, &loops, nullptr);
+    PolyXXXBuffer_TFPointList_TFPointList(&pts, false, std::fabs(shiftL), &flat, true, false, &loops, &odd);
+    // The outline is the largest loop: the cut order can leave it at either level.
     double best = -1;
-    for (int32_t i = 0; i < loops.Count(); ++i) {
-      const auto* loop = static_cast<const TList*>(loops.Get(i));
-      TDynFPoints p;
-      for (int32_t j = 0; j < loop->Count(); ++j) p.push_back(PointAt(*loop, j));
-      const double area = GetPolygonArea_TDynFPoints(p);
-      if (area > best) best = area, result = std::move(p);
-    }
-    if (loops.Count() == 0)
+    for (TFPointListList* level : {&loops, &odd})
+      for (int32_t i = 0; i < level->Count(); ++i) {
+        const auto* loop = static_cast<const TList*>(level->Get(i));
+        TDynFPoints p;
+        for (int32_t j = 0; j < loop->Count(); ++j) p.push_back(PointAt(*loop, j));
+        const double area = GetPolygonArea_TDynFPoints(p);
+        if (area > best) best = area, result = std::move(p);
+      }
+    if (loops.Count() == 0 && odd.Count() == 0)
       for (int32_t j = 0; j < flat.Count(); ++j) result.push_back(PointAt(flat, j));
     M2d().Clear_TFPointListList(&loops, true);
+    M2d().Clear_TFPointListList(&odd, true);
     M2d().Clear_TFPointList(&flat, true);
     if (result.size() >= 3) {
       OrientatePolygon(result, oCCW);
@@ -512,21 +516,19 @@ private:
     if (aLoop.Count() == 0) return;
     FPm.RegularPolygon_TPointList(&aLoop, false);
     aLoop.Add(aLoop.Get(0));
+    // The first pair in the order i ascending, j descending (neighbours and the pair that
+    // shares the closing point skipped) that touches or crosses; found through the edges'
+    // boxes, so a loop costs about n log n instead of n squared.
     const int32_t c = aLoop.Count();
-    TM2dQueryer& q = Queryer();
     if (c > 4) {
-      for (int32_t i = 0; i <= c - 4; ++i)
-        for (int32_t j = c - 2; j >= i + 2; --j) {
-          if (i == 0 && j == c - 2) continue;
-          const TFPoint &a = PointAt(aLoop, i), &b = PointAt(aLoop, i + 1);
-          const TFPoint &s = PointAt(aLoop, j), &e = PointAt(aLoop, j + 1);
-          double xc, yc;
-          TLineIntersectionMode mode = lNoIntersection;
-          if (!q.Intersected_Line(a.X, a.Y, b.X, b.Y, s.X, s.Y, e.X, e.Y, xc, yc, &mode)) continue;
-          if (mode != lTouch && mode != lIntersection) continue;
-          Cut(aLoop, i, j, {xc, yc}, aLevel);
-          return;
-        }
+      FRing.resize(static_cast<size_t>(c));
+      for (int32_t k = 0; k < c; ++k) FRing[static_cast<size_t>(k)] = PointAt(aLoop, k);
+      int32_t i = 0, j = 0;
+      TFPoint x{};
+      if (M2dPolygonDetail::FirstRingCrossing(FRing, true, i, j, x)) {
+        Cut(aLoop, i, j, x, aLevel);
+        return;
+      }
     }
     AppendLoop(aLevel % 2 == 0 ? FA : FB, aLoop);
   }
@@ -557,6 +559,7 @@ private:
   TFPointListList* FB;
   std::vector<TItem> FStack;
   std::vector<std::unique_ptr<TFPoint>> FCrossings;
+  TDynFPoints FRing;  // the loop's points, for the crossing search
   int32_t FCuts = 0;
 };
 

@@ -113,7 +113,7 @@ struct TSplitSettings {
   double gap;
 };
 
-// The splitter: runs the recursion of the design as a depth-first walk over an explicit
+// The splitter: runs the recursive split as a depth-first walk over an explicit
 // stack (piece 1 wholly before piece 2), so that the depth is bounded by memory only.
 class TSplitter {
 public:

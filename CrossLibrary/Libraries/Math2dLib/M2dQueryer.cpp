@@ -6,6 +6,7 @@
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "M2dShapeDecoder.h"
 #include "UtyDataManager.h"
 
@@ -738,4 +739,14 @@ bool TM2dQueryer::Value_MinMax(TDynFloats& aFloatValues, double& aMin, double& a
   aMin = aFloatValues.front();
   aMax = aFloatValues.back();
   return true;
+}
+
+// ===== Polygon containment (forwarded to the polygon manager) =====
+
+bool TM2dQueryer::InSide_Polygon(const TFPoint& aXY, const TDynFPoints& aPolygon) const {
+  return TM2dPolygonManager::Instance()->IsPtInPolygon(aXY, aPolygon);
+}
+
+bool TM2dQueryer::InSide_Polygon_PVecPoint(const TFPoint& aXY, PVecPoint ptH, PVecPoint ptT) const {
+  return TM2dPolygonManager::Instance()->IsPtInPolygon_PVecPoint(aXY, ptH, ptT);
 }

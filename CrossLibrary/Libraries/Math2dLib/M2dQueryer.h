@@ -91,6 +91,10 @@ public:
   bool Inside_ThickLine(const TFPoint& aXY, const TFPoint& aSXY, const TFPoint& aEXY, double aRad) const;
   bool PointOnLine(double aX, double aY, double sX, double sY, double eX, double eY) const;
   bool PointOnSegment(double aX, double aY, double sX, double sY, double eX, double eY) const;
+  // The polygon manager's crossing-number tests under the queryer's names (left and bottom
+  // borders inside, right and top ones outside).
+  bool InSide_Polygon(const TFPoint& aXY, const TDynFPoints& aPolygon) const;
+  bool InSide_Polygon_PVecPoint(const TFPoint& aXY, PVecPoint ptH, PVecPoint ptT) const;
 
   // ===== Intersections =====
   // Segments P1P2 and P3P4. True when they share a point: (xc, yc) is that point and pMode
