@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include <boost/geometry.hpp>
+
 #include "M2dManager.h"
 #include "M2dQueryer.h"
 #include "M2dShapeDecoder.h"
@@ -208,7 +210,6 @@ TEST_F(ShapeSymbols, InvalidSizesGiveNothing) {
       {"square with hole as wide", [](auto& b, auto& n) { return D().SqrRndDonutToPolygon(0, 0, 1, 1, 0, b, n); }},
       {"square with hole wider", [](auto& b, auto& n) { return D().SqrRndDonutToPolygon(0, 0, 1, 1.3, 0, b, n); }},
       {"brush of width 0", [](auto& b, auto& n) { return D().RectLineToPolygon(0, 0, 1, 1, 0, 1, 0, b, n); }},
-      {"round polyline (not built)", [](auto& b, auto& n) { return D().RndPolyLineToPolygon(nullptr, nullptr, 1, 0, b, n); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -373,10 +374,139 @@ TEST_F(ShapeSymbols, CurvePolylines) {
   m.Release_VecPointList(vh, vt);
 }
 
+// Boost.Geometry's buffer of a line string with round joins and ends: the union of the
+// round-ended strokes. Its exterior rings' area, and its area with the holes taken out.
+struct TStrokeArea {
+  double outer = 0, net = 0;
+};
+TStrokeArea BoostStrokeArea(const std::vector<TFPoint>& aLine, double aHalfW) {
+  namespace bg = boost::geometry;
+  using BPoint = bg::model::d2::point_xy<double>;
+  bg::model::linestring<BPoint> ls;
+  for (const TFPoint& p : aLine) ls.push_back({p.X, p.Y});
+  bg::model::multi_polygon<bg::model::polygon<BPoint>> out;
+  bg::buffer(ls, out, bg::strategy::buffer::distance_symmetric<double>(aHalfW),
+             bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_round(2880),
+             bg::strategy::buffer::end_round(2880), bg::strategy::buffer::point_circle(2880));
+  TStrokeArea a;
+  for (const auto& poly : out) a.outer += bg::area(poly.outer());
+  a.net = bg::area(out);
+  return a;
+}
+
+// A chain of the points, released with the holder.
+struct TChain {
+  PVecPoint head = nullptr, tail = nullptr;
+  explicit TChain(const std::vector<TFPoint>& aPts) {
+    for (const TFPoint& p : aPts) TM2dManager::Instance()->Add_VecPointList(head, tail, p.X, p.Y);
+  }
+  ~TChain() { TM2dManager::Instance()->Release_VecPointList(head, tail); }
+};
+
+// The outline of the thick polyline: one simple counter-clockwise ring, not closed, whose
+// area is that of the union of the round-ended strokes (within the flattening tolerance).
+TEST_F(ShapeSymbols, RoundPolylines) {
+  std::vector<TFPoint> arc, spiral;
+  for (int k = 0; k <= 90; ++k) arc.push_back({5 * std::cos(k * kPi / 180), 5 * std::sin(k * kPi / 180)});
+  for (int k = 0; k <= 400; ++k)
+    spiral.push_back({(1 + k * 0.01) * std::cos(k * 0.05), (1 + k * 0.01) * std::sin(k * 0.05)});
+  struct Case {
+    const char* name;
+    std::vector<TFPoint> line;
+    double lineW;
+    double area;  // closed form; 0: Boost.Geometry's union of the strokes
+  };
+  const Case kCases[] = {
+      {"single segment: a stadium", {{1, 1}, {7, 9}}, 2, 10 * 2 + kPi},
+      // Two stadiums sharing a unit square and three quarters of a disc.
+      {"an L", {{0, 0}, {10, 0}, {10, 10}}, 2, 39 + 5 * kPi / 4},
+      {"zig-zag", {{0, 0}, {2, 3}, {4, 0}, {6, 3}, {8, 0}}, 1, 0},
+      {"turns back on itself", {{0, 0}, {10, 0}, {10, 1}, {0, 1}}, 1.6, 0},
+      {"a U, clockwise", {{0, 10}, {0, 0}, {3, 0}, {3, 10}}, 2, 0},
+      {"quarter circle in steps far below the width", arc, 1, 0},
+      {"spiral", spiral, 0.3, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TChain chain(c.line);
+    int32_t n = 0;
+    ASSERT_TRUE(D().RndPolyLineToPolygon(chain.head, chain.tail, c.lineW, 0, B(), n));
+    const std::vector<TFPoint> p = Pts(0, n);
+    const double want = c.area > 0 ? c.area : BoostStrokeArea(c.line, c.lineW / 2).net;
+    // Both flatten their arcs finely; the chord sags differ by far less than this.
+    EXPECT_NEAR(SignedArea(p), want, 1e-5 * want);
+    EXPECT_EQ(ProperCrossings(p), 0);
+    // The extent is the polyline's grown by half the width, within a chord's sag.
+    const TFRect box = Box(p), lineBox = Box(c.line);
+    EXPECT_NEAR(box.Left, lineBox.Left - c.lineW / 2, 1e-4);
+    EXPECT_NEAR(box.Right, lineBox.Right + c.lineW / 2, 1e-4);
+    EXPECT_NEAR(box.Bottom, lineBox.Bottom - c.lineW / 2, 1e-4);
+    EXPECT_NEAR(box.Top, lineBox.Top + c.lineW / 2, 1e-4);
+  }
+
+  // A polyline that encloses an area gives its outer outline: the hole is not cut in.
+  const std::vector<TFPoint> ring{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
+  TChain closed(ring);
+  int32_t n = 0;
+  ASSERT_TRUE(D().RndPolyLineToPolygon(closed.head, closed.tail, 1, 0, B(), n));
+  EXPECT_NEAR(SignedArea(Pts(0, n)), BoostStrokeArea(ring, 0.5).outer, 1e-4);
+  EXPECT_EQ(ProperCrossings(Pts(0, n)), 0);
+}
+
+// A dot is the round line's circle and one segment the round line itself; repeated points
+// are dropped, the walk stops at the tail, and the outline turns about the middle of the
+// polyline's extent.
+TEST_F(ShapeSymbols, RoundPolylineDotsSegmentsAndTurns) {
+  int32_t n = 0, m = 0;
+  TChain dot({{2, 3}, {2, 3}, {2, 3}});
+  ASSERT_TRUE(D().RndPolyLineToPolygon(dot.head, dot.tail, 1, 0, B(), n));
+  const std::vector<TFPoint> disc = Pts(0, n);
+  ASSERT_TRUE(D().RndLineToPolygon(2, 3, 2, 3, 1, nullptr, 0, B(), m));
+  EXPECT_EQ(disc, Pts(0, m));
+
+  TChain segment({{0, 0}, {0, 0}, {4, 3}, {9, 9}});
+  ASSERT_TRUE(D().RndPolyLineToPolygon(segment.head, segment.head->next->next, 0.5, 0, B(), n));
+  const std::vector<TFPoint> stroke = Pts(0, n);
+  ASSERT_TRUE(D().RndLineToPolygon(0, 0, 4, 3, 0.5, nullptr, 0, B(), m));
+  EXPECT_EQ(stroke, Pts(0, m));
+
+  // An L turned by 90 degrees about (5, 5), the middle of its extent, is the L turned.
+  TChain l({{0, 0}, {10, 0}, {10, 10}});
+  ASSERT_TRUE(D().RndPolyLineToPolygon(l.head, l.tail, 2, 0, B(), n));
+  std::vector<TFPoint> turned = Pts(0, n);
+  for (TFPoint& p : turned) p = {10 - p.Y, p.X};
+  ASSERT_TRUE(D().RndPolyLineToPolygon(l.head, l.tail, 2, 90, B(), m));
+  ASSERT_EQ(m, n);
+  for (int32_t i = 0; i < n; ++i) {
+    EXPECT_NEAR(B()[i].X, turned[size_t(i)].X, 1e-9);
+    EXPECT_NEAR(B()[i].Y, turned[size_t(i)].Y, 1e-9);
+  }
+
+  // Nothing for no chain, a width that is not positive or not finite, or a point that is
+  // not finite.
+  TChain bad({{0, 0}, {1, double(NAN)}, {2, 0}});
+  const struct {
+    const char* name;
+    PVecPoint head, tail;
+    double lineW;
+  } kInvalid[] = {
+      {"no chain", nullptr, nullptr, 1},       {"width 0", l.head, l.tail, 0},
+      {"negative width", l.head, l.tail, -1},  {"width NaN", l.head, l.tail, NAN},
+      {"width inf", l.head, l.tail, INFINITY}, {"NaN point", bad.head, bad.tail, 1},
+  };
+  for (const auto& c : kInvalid) {
+    SCOPED_TRACE(c.name);
+    n = 99;
+    EXPECT_FALSE(D().RndPolyLineToPolygon(c.head, c.tail, c.lineW, 0, B(), n));
+    EXPECT_EQ(n, 0);
+  }
+}
+
 // Requests that would pass the buffer's last index write nothing beyond it and report 0.
 TEST_F(ShapeSymbols, BufferCapacityIsRespected) {
   const int32_t nearEnd = TConstFPoints::Capacity - 3;
   TDynIntegers ids;
+  const TChain wide({{0, 0}, {0, 0}, {1, 0}, {1, 1}});
   struct Case {
     const char* name;
     TMake make;
@@ -390,6 +520,8 @@ TEST_F(ShapeSymbols, BufferCapacityIsRespected) {
       {"round line near the end", [&](auto& b, auto& n) { return D().RndLineToPolygon(0, 0, 1, 0, 0.1, nullptr, nearEnd, b, n); }},
       {"thermal near the end", [&](auto& b, auto& n) { return D().CircleThermalRndToPolygon(0, 0, 1, 2, 0.1, 4, 0, nearEnd, ids, b, n); }},
       {"donut too large", [](auto& b, auto& n) { return D().CircleDonutToPolygon(0, 0, 1e6, 2e6, b, n); }},
+      {"polyline of a wide dot", [&](auto& b, auto& n) { return D().RndPolyLineToPolygon(wide.head, wide.head->next, 2e7, 0, b, n); }},
+      {"wide polyline", [&](auto& b, auto& n) { return D().RndPolyLineToPolygon(wide.head, wide.tail, 2e7, 0, b, n); }},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

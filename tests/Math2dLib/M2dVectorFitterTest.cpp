@@ -1,5 +1,6 @@
 // The vector fitter: the orthogonal line fit (exact, noisy, axis-parallel and near-vertical
-// runs), the polyline reductions on a table of runs, and the polygon reduction.
+// runs), the polyline reductions on a table of runs, the polygon reduction, and the arc fit
+// (exact and noisy arcs, full circles, straight and degenerate chains).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -371,6 +372,188 @@ TEST(VectorFitterBezier, CoincidentRunInsideACurve) {
   ASSERT_TRUE(Fitter().FitBezierCurves(in.head, in.tail, 0.01, false, false, out.head, out.tail));
   for (const TBzPoint& b : out.Segments())
     for (const TFPoint& p : {b.XY1, b.CP1, b.CP2, b.XY2}) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+}
+
+// ===== Arcs =====
+
+// Points on the circle about c of radius r from a0 to a1 (radians; a1 < a0 runs clockwise),
+// each moved radially by Gaussian noise of deviation sigma.
+std::vector<TFPoint> ArcPoints(TFPoint c, double r, double a0, double a1, int n, double sigma = 0,
+                               uint64_t seed = 1) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0, sigma > 0 ? sigma : 1);
+  std::vector<TFPoint> v;
+  for (int i = 0; i < n; ++i) {
+    const double a = a0 + (a1 - a0) * i / (n - 1), rr = r + (sigma > 0 ? noise(rng) : 0);
+    v.push_back({c.X + rr * std::cos(a), c.Y + rr * std::sin(a)});
+  }
+  return v;
+}
+
+struct TArcFit {
+  bool ok = false;
+  TFPoint s{-7, -7}, e{-7, -7}, c{-7, -7};
+  TRotateOrient o = oCW;
+  double err = -7;
+};
+
+TArcFit FitArcOf(const std::vector<TFPoint>& aPts, double aTol = 0) {
+  TChain chain(aPts);
+  TArcFit f;
+  f.ok = Fitter().FitArc(chain.head, chain.tail, aTol, f.s, f.e, f.c, f.o, &f.err);
+  return f;
+}
+
+double MeanSqDistance(const std::vector<TFPoint>& aPts, TFPoint c, double r) {
+  double sum = 0;
+  for (const TFPoint& p : aPts) sum += std::pow(std::hypot(p.X - c.X, p.Y - c.Y) - r, 2);
+  return sum / double(aPts.size());
+}
+
+TEST(VectorFitterArc, ExactArcsAndFullCircles) {
+  struct Case {
+    const char* name;
+    TFPoint c;
+    double r, a0, a1;
+    int n;
+    TRotateOrient o;
+    double centreTol;  // the points' own rounding, magnified by the arc's flatness
+  };
+  const Case kCases[] = {
+      {"counter-clockwise third", {3, -2}, 5, 0, 2 * kPi / 3, 25, oCCW, 1e-12},
+      {"clockwise third", {3, -2}, 5, 2 * kPi / 3, 0, 25, oCW, 1e-12},
+      {"three points", {0, 0}, 1, kPi / 2, -kPi / 2, 3, oCW, 1e-12},
+      // Coordinates rounded to 1e-10 over a 0.1 rad arc.
+      {"short arc far from the origin", {1e6, -2e6}, 1, 0.3, 0.4, 10, oCCW, 1e-7},
+      // A sagitta of 5e-4 with coordinates rounded to 2e-9: a relative 4e-6.
+      {"huge radius", {0, 1e7}, 1e7, -kPi / 2 - 1e-5, -kPi / 2 + 1e-5, 50, oCCW, 1e3},
+      {"full circle, counter-clockwise", {1, 1}, 2, 0, 2 * kPi, 73, oCCW, 1e-12},
+      {"full circle, clockwise", {1, 1}, 2, kPi, -kPi, 73, oCW, 1e-12},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<TFPoint> pts = ArcPoints(k.c, k.r, k.a0, k.a1, k.n);
+    const TArcFit f = FitArcOf(pts, 1e-12);
+    ASSERT_TRUE(f.ok);
+    EXPECT_NEAR(f.c.X, k.c.X, k.centreTol);
+    EXPECT_NEAR(f.c.Y, k.c.Y, k.centreTol);
+    EXPECT_NEAR(f.s.X, pts.front().X, 1e-8 * k.r);
+    EXPECT_NEAR(f.s.Y, pts.front().Y, 1e-8 * k.r);
+    EXPECT_NEAR(f.e.X, pts.back().X, 1e-8 * k.r);
+    EXPECT_NEAR(f.e.Y, pts.back().Y, 1e-8 * k.r);
+    EXPECT_EQ(f.o, k.o);
+    EXPECT_LT(f.err, 1e-18 * std::max(1.0, k.r * k.r));
+  }
+}
+
+// With noise the result is the geometric least-squares circle: no circle near it (the true
+// one included) has smaller squared distances; an algebraic fit alone is biased on short
+// arcs and fails this.
+TEST(VectorFitterArc, NoisyArcsAreGeometricLeastSquares) {
+  struct Case {
+    const char* name;
+    double a0, a1, sigma;
+    TRotateOrient o;
+  };
+  const Case kCases[] = {
+      {"quarter, counter-clockwise", 0, kPi / 2, 0.05, oCCW},
+      {"quarter, clockwise", kPi / 2, 0, 0.05, oCW},
+      {"short arc, much noise", 1.0, 1.5, 0.2, oCCW},
+      {"full circle", 0, 2 * kPi, 0.1, oCCW},
+  };
+  const TFPoint c{-4, 7};
+  const double r = 10;
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<TFPoint> pts = ArcPoints(c, r, k.a0, k.a1, 200, k.sigma, 42);
+    const TArcFit f = FitArcOf(pts);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.o, k.o);
+    const double fitR = std::hypot(f.s.X - f.c.X, f.s.Y - f.c.Y);
+    EXPECT_NEAR(std::hypot(f.e.X - f.c.X, f.e.Y - f.c.Y), fitR, 1e-9);
+    EXPECT_NEAR(f.err, MeanSqDistance(pts, f.c, fitR), 1e-12);
+    EXPECT_LE(f.err, MeanSqDistance(pts, c, r));
+    EXPECT_NEAR(f.err, k.sigma * k.sigma, 0.3 * k.sigma * k.sigma);
+    for (double d : {1e-4, -1e-4}) {
+      EXPECT_GT(MeanSqDistance(pts, {f.c.X + d, f.c.Y}, fitR), f.err);
+      EXPECT_GT(MeanSqDistance(pts, {f.c.X, f.c.Y + d}, fitR), f.err);
+      EXPECT_GT(MeanSqDistance(pts, f.c, fitR + d), f.err);
+    }
+  }
+}
+
+TEST(VectorFitterArc, ToleranceRefusesAPoorFit) {
+  const std::vector<TFPoint> pts = ArcPoints({0, 0}, 10, 0, kPi / 2, 100, 0.05, 3);
+  const TArcFit loose = FitArcOf(pts, 1.0);
+  ASSERT_TRUE(loose.ok);
+  const TArcFit tight = FitArcOf(pts, 1e-4);  // some point lies farther than 0.01
+  EXPECT_FALSE(tight.ok);
+  EXPECT_EQ(tight.c, (TFPoint{-7, -7}));
+  EXPECT_EQ(tight.err, -7);
+}
+
+// Chains with no circle through them give false and leave every output as it was.
+TEST(VectorFitterArc, StraightAndDegenerateChains) {
+  struct Case {
+    const char* name;
+    std::vector<TFPoint> pts;
+  };
+  const Case kCases[] = {
+      {"empty", {}},
+      {"one point", {{1, 2}}},
+      {"coincident points", std::vector<TFPoint>(6, TFPoint{1, 2})},
+      {"two distinct points repeated", {{0, 0}, {1, 1}, {1, 1}, {0, 0}, {1, 1}}},
+      {"straight", StraightRun(20, 0.5, 0.25)},
+      {"straight and back", {{0, 0}, {3, 3}, {1, 1}, {5, 5}}},
+      {"vertical", StraightRun(5, 0, 1)},
+      {"straight far away", {{1e9, 1e9}, {1e9 + 1, 1e9 + 2}, {1e9 + 2, 1e9 + 4}}},
+      {"a point not finite", {{0, 0}, {1, NAN}, {2, 0}, {1, 1}}},
+      {"a point infinite", {{0, 0}, {INFINITY, 1}, {2, 0}, {1, 1}}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const TArcFit f = FitArcOf(k.pts);
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.s, (TFPoint{-7, -7}));
+    EXPECT_EQ(f.e, (TFPoint{-7, -7}));
+    EXPECT_EQ(f.c, (TFPoint{-7, -7}));
+    EXPECT_EQ(f.o, oCW);
+    EXPECT_EQ(f.err, -7);
+  }
+}
+
+// The fit covers pFr .. pTo only, and no chain, however unlucky, gives a result that is
+// not finite.
+TEST(VectorFitterArc, SubChainsAndRandomChainsStayFinite) {
+  std::vector<TFPoint> pts = ArcPoints({2, 2}, 1, 0, kPi, 9);
+  pts.push_back({50, -50});
+  pts.push_back({-80, 3});
+  TChain chain(pts);
+  PVecPoint to = chain.head;
+  for (int i = 0; i < 8; ++i) to = to->next;
+  TArcFit f;
+  ASSERT_TRUE(Fitter().FitArc(chain.head, to, 0, f.s, f.e, f.c, f.o, &f.err));
+  EXPECT_NEAR(f.c.X, 2, 1e-9);
+  EXPECT_NEAR(f.c.Y, 2, 1e-9);
+  EXPECT_NEAR(f.e.X, 1, 1e-9);
+  EXPECT_NEAR(f.e.Y, 2, 1e-9);
+  ASSERT_TRUE(Fitter().FitArc(chain.head, to, 0, f.s, f.e, f.c, f.o, nullptr));
+
+  // Small integer chains with repeats, near-collinear triples and back-and-forth runs.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> coord(-3, 3), len(3, 7);
+  int fitted = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<TFPoint> v;
+    for (int i = len(rng); i > 0; --i) v.push_back({double(coord(rng)), double(coord(rng))});
+    if (trial % 3 == 0) v.back().Y += 1e-9;  // nearly on the line of the others, sometimes
+    const TArcFit g = FitArcOf(v);
+    if (!g.ok) continue;
+    ++fitted;
+    for (const TFPoint& p : {g.s, g.e, g.c}) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+    EXPECT_TRUE(std::isfinite(g.err) && g.err >= 0);
+  }
+  EXPECT_GT(fitted, 1000);
 }
 
 }  // namespace

@@ -229,7 +229,12 @@ public:
                       TConstFPoints& aPolygon, int32_t& aPointNum);
 
   // --- polylines ---
-  // Not built yet: writes nothing and reports 0 points.
+  // The chain from aPointHead to aPointTail drawn lineW wide with round joins and ends: one
+  // simple counter-clockwise outline from index 0, turned about the middle of the chain's
+  // extent. A dot is the circle and one segment the round line; longer chains are the
+  // polygon manager's round-joined polyline buffer, so an enclosed area is not cut out and
+  // a chain that folds back very sharply can fall short of the strokes' union. No chain, a
+  // width that is not positive and finite, or a coordinate that is not finite give nothing.
   bool RndPolyLineToPolygon(PVecPoint aPointHead, PVecPoint aPointTail, double lineW, double aRotDeg,
                             TConstFPoints& aPolygon, int32_t& aPointNum);
   // The curve editor's open cubic chain / open B-spline chain, sampled no closer than

@@ -800,9 +800,46 @@ bool TM2dShapeDecoder::MoireToPolygon(const TFPoint& aMorCXY, double aMorOutDiaW
 
 bool TM2dShapeDecoder::RndPolyLineToPolygon(PVecPoint aPointHead, PVecPoint aPointTail, double lineW, double aRotDeg,
                                             TConstFPoints& aPolygon, int32_t& aPointNum) {
-  (void)aPointHead, (void)aPointTail, (void)lineW, (void)aRotDeg, (void)aPolygon;
   aPointNum = 0;
-  return false;
+  if (aPointHead == nullptr || !(lineW > 0) || !std::isfinite(lineW)) return false;
+  // The chain from the head to the tail (or its end), repeated points dropped.
+  TDynFPoints line;
+  for (PVecPoint p = aPointHead; p != nullptr; p = p->next) {
+    if (!std::isfinite(p->XY.X) || !std::isfinite(p->XY.Y)) return false;
+    if (line.empty() || !SamePoint(line.back(), p->XY)) line.push_back(p->XY);
+    if (p == aPointTail) break;
+  }
+  // The turning centre is the middle of the polyline's extent, which is also the middle of
+  // the outline's: the symbol turns in place.
+  const auto [minX, maxX] = std::minmax_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.X < b.X; });
+  const auto [minY, maxY] = std::minmax_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.Y < b.Y; });
+  const double cx = (minX->X + maxX->X) / 2, cy = (minY->Y + maxY->Y) / 2;
+
+  // A dot and a single segment are the round line itself; longer polylines are the polygon
+  // manager's round-joined buffer, written without its closing point.
+  const double w = lineW / 2;
+  bool ok;
+  if (line.size() == 1) {
+    ok = CircleToPolygon(line[0].X, line[0].Y, w, 0, nullptr, oCCW, aPolygon, aPointNum);
+  } else if (line.size() == 2) {
+    ok = RndLineToPolygon(line[0].X, line[0].Y, line[1].X, line[1].Y, lineW, nullptr, 0, aPolygon, aPointNum);
+  } else {
+    // The outline turns once around, all of it on arcs of radius w, and each arc loses less
+    // than one point to rounding: an outline that cannot fit is refused before it is built.
+    const double dTheta = CircleSegmentAngle(w);
+    if (!UsableStep(dTheta) || cTwoPi / dTheta > cConstPointsCapacity + 2.0 * static_cast<double>(line.size()))
+      return false;
+    TDynFPoints outline;
+    Plg().PolyLineBuffer01(line, w, outline);
+    if (outline.size() >= 2 && SamePoint(outline.front(), outline.back())) outline.pop_back();
+    ok = outline.size() >= 3 && WriteRun(outline, 0, aPolygon, aPointNum);
+  }
+  if (!ok) {
+    aPointNum = 0;
+    return false;
+  }
+  Turn(aPolygon, 0, aPointNum, cx, cy, aRotDeg);
+  return true;
 }
 
 bool TM2dShapeDecoder::BezierPolyLineToPolyLines(PBzPoint aBzPtHead, PBzPoint aBzPtTail, double aRotDeg,

@@ -376,15 +376,168 @@ bool TM2dVectorFitter::FitBezierCurves(PVecPoint aPixelHead, PVecPoint aPixelTai
 
 // ===== Arcs =====
 
-void TM2dVectorFitter::FitArc(PVecPoint pFr, PVecPoint pTo, double aErrorTol, TFPoint& arcSXY, TFPoint& arcEXY,
+namespace {
+
+// A circle in the fit's working frame (centred on the points' mean, scaled to unit RMS
+// spread), so that its arithmetic does not depend on where or how large the chain is.
+struct TCircle {
+  double a, b, r;
+};
+
+double CircleCost(const std::vector<TFPoint>& aUV, const TCircle& c) {
+  double sum = 0;
+  for (const TFPoint& p : aUV) {
+    const double d = std::hypot(p.X - c.a, p.Y - c.b) - c.r;
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Kasa's algebraic fit: the circle u^2 + v^2 + D u + E v + F = 0 that minimises the summed
+// squared algebraic residuals. On centred, unit-spread points F = -1 and (D, E) solve a 2x2
+// system; false when that system is singular.
+bool KasaCircle(const std::vector<TFPoint>& aUV, TCircle& c) {
+  double suu = 0, suv = 0, svv = 0, suz = 0, svz = 0;
+  for (const TFPoint& p : aUV) {
+    const double z = p.X * p.X + p.Y * p.Y;
+    suu += p.X * p.X, suv += p.X * p.Y, svv += p.Y * p.Y;
+    suz += p.X * z, svz += p.Y * z;
+  }
+  const double det = suu * svv - suv * suv;
+  if (!(det > 0)) return false;
+  const double D = -(suz * svv - svz * suv) / det, E = -(svz * suu - suz * suv) / det;
+  c = {-D / 2, -E / 2, std::sqrt(D * D / 4 + E * E / 4 + 1)};
+  return std::isfinite(c.a) && std::isfinite(c.b) && std::isfinite(c.r);
+}
+
+// Gauss-Newton on the geometric distances |p - centre| - r, each step halved until the
+// summed squares fall; stops when no step improves them. Never makes the fit worse.
+void RefineCircle(const std::vector<TFPoint>& aUV, TCircle& c) {
+  double cost = CircleCost(aUV, c);
+  for (int iter = 0; iter < 100; ++iter) {
+    // Normal equations J^T J d = -J^T res, J's rows (-(u - a)/dist, -(v - b)/dist, -1).
+    double m[3][3] = {}, g[3] = {};
+    for (const TFPoint& p : aUV) {
+      const double du = p.X - c.a, dv = p.Y - c.b, dist = std::hypot(du, dv);
+      const double ju = dist > 0 ? -du / dist : 0, jv = dist > 0 ? -dv / dist : 0;
+      const double j[3] = {ju, jv, -1}, res = dist - c.r;
+      for (int r = 0; r < 3; ++r) {
+        g[r] -= j[r] * res;
+        for (int k = 0; k < 3; ++k) m[r][k] += j[r] * j[k];
+      }
+    }
+    // Gaussian elimination with partial pivoting; a singular system ends the refinement.
+    int order[3] = {0, 1, 2};
+    bool singular = false;
+    for (int col = 0; col < 3 && !singular; ++col) {
+      int piv = col;
+      for (int r = col + 1; r < 3; ++r)
+        if (std::fabs(m[order[r]][col]) > std::fabs(m[order[piv]][col])) piv = r;
+      std::swap(order[col], order[piv]);
+      const double pv = m[order[col]][col];
+      if (!(std::fabs(pv) > 1e-300)) {
+        singular = true;
+        break;
+      }
+      for (int r = col + 1; r < 3; ++r) {
+        const double f = m[order[r]][col] / pv;
+        for (int k = col; k < 3; ++k) m[order[r]][k] -= f * m[order[col]][k];
+        g[order[r]] -= f * g[order[col]];
+      }
+    }
+    if (singular) return;
+    double d[3];
+    for (int col = 2; col >= 0; --col) {
+      double v = g[order[col]];
+      for (int k = col + 1; k < 3; ++k) v -= m[order[col]][k] * d[k];
+      d[col] = v / m[order[col]][col];
+    }
+    if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2])) return;
+    bool improved = false;
+    for (double step = 1; step > 1e-6; step /= 2) {
+      const TCircle t{c.a + step * d[0], c.b + step * d[1], c.r + step * d[2]};
+      const double tc = CircleCost(aUV, t);
+      if (tc < cost) {
+        const double gain = cost - tc;
+        c = t, improved = true;
+        cost = tc;
+        if (gain <= 1e-15 * tc) return;  // converged to working precision
+        break;
+      }
+    }
+    if (!improved) return;
+  }
+}
+
+}  // namespace
+
+bool TM2dVectorFitter::FitArc(PVecPoint pFr, PVecPoint pTo, double aErrorTol, TFPoint& arcSXY, TFPoint& arcEXY,
                               TFPoint& arcCXY, TRotateOrient& arcOrnt, PFloat pAverageSqrErr) {
-  (void)aErrorTol, (void)arcSXY, (void)arcEXY, (void)arcCXY, (void)arcOrnt, (void)pAverageSqrErr;
-  int32_t count = 0;
+  std::vector<TFPoint> pts;
   for (PVecPoint p = pFr; p != nullptr; p = p->next) {
-    ++count;
+    if (!std::isfinite(p->XY.X) || !std::isfinite(p->XY.Y)) return false;
+    pts.push_back(p->XY);
     if (p == pTo) break;
   }
-  (void)count;
+  // At least three distinct points: the first, one that differs from it, and a third.
+  const auto same = [](const TFPoint& a, const TFPoint& b) { return IsEqual(a.X, b.X) && IsEqual(a.Y, b.Y); };
+  const auto second = std::find_if(pts.begin(), pts.end(), [&](const TFPoint& q) { return !same(q, pts[0]); });
+  if (second == pts.end() ||
+      std::none_of(second, pts.end(), [&](const TFPoint& q) { return !same(q, pts[0]) && !same(q, *second); }))
+    return false;
+
+  // The working frame: centred on the mean, unit RMS distance from it.
+  const double n = static_cast<double>(pts.size());
+  double mx = 0, my = 0;
+  for (const TFPoint& p : pts) mx += p.X / n, my += p.Y / n;
+  double spread = 0;
+  for (const TFPoint& p : pts) spread += ((p.X - mx) * (p.X - mx) + (p.Y - my) * (p.Y - my)) / n;
+  const double scale = std::sqrt(spread);
+  if (!(scale > 0) || !std::isfinite(scale)) return false;
+  std::vector<TFPoint> uv(pts.size());
+  double suu = 0, suv = 0, svv = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    uv[i] = {(pts[i].X - mx) / scale, (pts[i].Y - my) / scale};
+    suu += uv[i].X * uv[i].X, suv += uv[i].X * uv[i].Y, svv += uv[i].Y * uv[i].Y;
+  }
+  // Collinear: every point within 1e-10 (or 1e-12 of the spread, for large coordinates) of
+  // the principal axis.
+  const double axis = std::atan2(2 * suv, suu - svv) / 2, nu = -std::sin(axis), nv = std::cos(axis);
+  const double flat = std::max(1e-10, 1e-12 * scale) / scale;
+  if (std::all_of(uv.begin(), uv.end(), [&](const TFPoint& q) { return std::fabs(nu * q.X + nv * q.Y) <= flat; }))
+    return false;
+
+  TCircle c{};
+  if (!KasaCircle(uv, c)) return false;
+  RefineCircle(uv, c);
+  const TFPoint centre{mx + scale * c.a, my + scale * c.b};
+  const double radius = scale * c.r;
+  if (!std::isfinite(centre.X) || !std::isfinite(centre.Y) || !(radius > 0) || !std::isfinite(radius)) return false;
+
+  // Errors and the turning about the centre, in the caller's frame.
+  double sumSq = 0, maxSq = 0, sweep = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const double dx = pts[i].X - centre.X, dy = pts[i].Y - centre.Y;
+    const double d = std::hypot(dx, dy) - radius;
+    sumSq += d * d, maxSq = std::max(maxSq, d * d);
+    if (i > 0) {
+      const double px = pts[i - 1].X - centre.X, py = pts[i - 1].Y - centre.Y;
+      sweep += std::atan2(px * dy - py * dx, px * dx + py * dy);
+    }
+  }
+  if (aErrorTol > 0 && maxSq > aErrorTol) return false;
+
+  // The ends are the first and last points moved radially onto the circle.
+  const auto onCircle = [&](const TFPoint& p) {
+    const double dx = p.X - centre.X, dy = p.Y - centre.Y, d = std::hypot(dx, dy);
+    return d > 0 ? TFPoint{centre.X + dx * radius / d, centre.Y + dy * radius / d} : TFPoint{centre.X + radius, centre.Y};
+  };
+  arcSXY = onCircle(pts.front());
+  arcEXY = onCircle(pts.back());
+  arcCXY = centre;
+  arcOrnt = sweep < 0 ? oCW : oCCW;
+  if (pAverageSqrErr != nullptr) *pAverageSqrErr = sumSq / n;
+  return true;
 }
 
 // ===== Polyline reductions =====

@@ -43,8 +43,15 @@ public:
                        bool aKeepShape, PBzPoint& aBzCurveHead, PBzPoint& aBzCurveTail);
 
   // ===== Arcs =====
-  // Walks the chain only: the arc outputs are left untouched (no arc fitting yet).
-  void FitArc(PVecPoint pFr, PVecPoint pTo, double aErrorTol, TFPoint& arcSXY, TFPoint& arcEXY, TFPoint& arcCXY,
+  // Least-squares circular arc through the chain from pFr to pTo: an algebraic (Kasa) fit
+  // refined by Gauss-Newton on the points' distances from the circle. arcCXY is the centre;
+  // arcSXY and arcEXY are the first and last points moved radially onto the circle; arcOrnt
+  // the sense in which the chain turns about the centre; *pAverageSqrErr the mean squared
+  // distance of the points from the circle. aErrorTol > 0 is a squared-distance tolerance:
+  // a fit with a point farther than its root from the circle is refused (0 or less accepts
+  // any fit). False, outputs untouched, for fewer than 3 distinct points, collinear points,
+  // a coordinate that is not finite, or a refused fit.
+  bool FitArc(PVecPoint pFr, PVecPoint pTo, double aErrorTol, TFPoint& arcSXY, TFPoint& arcEXY, TFPoint& arcCXY,
               TRotateOrient& arcOrnt, PFloat pAverageSqrErr = nullptr);
 
   // ===== Polyline reductions (output: a new chain of copies of chosen nodes) =====
