@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <tuple>
@@ -148,6 +149,54 @@ TEST(BmpRotate, QuarterHalfAndWholeTurns) {
   TBitmap far;
   ASSERT_TRUE(Transformer().BmpRotate(&big, &far, TPoint{0, 0}, 180));
   EXPECT_EQ(PixelAt(far, 5, 5) & 0xFFFFFFu, 0u);
+}
+
+TEST(BmpRotate, RealAngleWithBackgroundAndCentre) {
+  // Whole degrees give the whole-degree form's pixels where the source covers the target.
+  TBitmap src = Coded(9, 7), whole, real;
+  ASSERT_TRUE(Transformer().BmpRotate(&src, &whole, TPoint{2, 3}, 30));
+  const TPoint centre{2, 3};
+  ASSERT_TRUE(Transformer().BmpRotate(&src, &real, 30.0, 0xFF00FF00u, &centre));
+  int outside = 0;
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 9; ++x) {
+      if (PixelAt(real, x, y) == 0xFF00FF00u) {
+        ++outside;
+        EXPECT_EQ(PixelAt(whole, x, y) & 0xFFFFFFu, 0u) << x << "," << y;  // black there
+      } else {
+        EXPECT_EQ(PixelAt(real, x, y), PixelAt(whole, x, y)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(outside, 0);  // the corners turn away: the background shows
+  // Without a centre the picture turns about (width div 2, height div 2); in place works.
+  TBitmap inPlace = Coded(9, 7);
+  ASSERT_TRUE(Transformer().BmpRotate(&inPlace, &inPlace, 0.5, 0xFFFFFFFFu, nullptr));
+  EXPECT_EQ(PixelAt(inPlace, 4, 3), Code(4, 3));
+  TBitmap none;
+  EXPECT_FALSE(Transformer().BmpRotate(&none, &real, 10.0, 0, nullptr));
+  EXPECT_FALSE(Transformer().BmpRotate(&src, &real, std::nan(""), 0, nullptr));
+}
+
+TEST(BmpStretch, BilinearOverTheTargetsSize) {
+  // 2 x 1 (blue 0 and 200) over 4 x 1: centres at -0.25, 0.25, 0.75, 1.25 of the source.
+  TBitmap src(2, 1, TPixelFormat::BGR);
+  TBitmapData d;
+  src.Map(TMapAccess::Write, d);
+  d.SetPixel(0, 0, 0xFF000000u);
+  d.SetPixel(1, 0, 0xFF0000C8u);
+  src.Unmap(d);
+  TBitmap dst(4, 1, TPixelFormat::BGR);
+  ASSERT_TRUE(Transformer().BmpStretch(&src, &dst));
+  const uint32_t want[] = {0, 50, 150, 200};
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(dst, x, 0) & 0xFFu, want[x]) << x;
+  // A uniform picture stays uniform at any size; indexed pictures take the nearest pixel.
+  TBitmap flat(5, 3, TPixelFormat::BGRA), big(17, 11, TPixelFormat::BGRA);
+  flat.Clear(0xFF336699u);
+  ASSERT_TRUE(Transformer().BmpStretch(&flat, &big));
+  for (int32_t y = 0; y < 11; ++y)
+    for (int32_t x = 0; x < 17; ++x) ASSERT_EQ(PixelAt(big, x, y), 0xFF336699u);
+  TBitmap empty;
+  EXPECT_FALSE(Transformer().BmpStretch(&src, &empty));
 }
 
 TEST(BmpRotateExpand, CanvasHoldsTheTurnedPicture) {

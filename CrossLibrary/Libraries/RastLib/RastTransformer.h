@@ -79,9 +79,15 @@ public:
   // as BmpRotate.
   bool BmpRotateExpand(TBitmap* obmp, TBitmap* nBmp, int32_t RotDeg);
   bool BmpRotateExpand(TBitmap* aBmp, int32_t RotDeg);
-  // Not built: they do nothing and give false.
+  // By a real angle (counter-clockwise degrees) about *pCXY, or (width div 2, height div 2)
+  // without one, with the sampling rule above; dst takes src's size and format, and target
+  // pixels whose source falls outside take aClrBackground. src may be dst. False for a
+  // missing or empty picture, a non-finite angle, or fewer than 8 bits per pixel.
   bool BmpRotate(TBitmap* src, TBitmap* dst, double ccwRotateDegree, TAlphaColor aClrBackground,
                  const TPoint* pCXY);
+  // src stretched over dst's own size: bilinear for "BGR", "BGRA", "RGB" and "RGBA" pictures
+  // of dst's format (pixel centres aligned, rounded to the nearest); otherwise the nearest
+  // source pixel, as BmpResizeEX. False for a missing or empty picture.
   bool BmpStretch(TBitmap* src, TBitmap* dst);
 
   // --- canvases ---

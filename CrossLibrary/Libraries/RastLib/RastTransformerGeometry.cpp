@@ -294,8 +294,84 @@ bool TRastTransformer::BmpRotateExpand(TBitmap* aBmp, int32_t RotDeg) {
   return BmpRotateExpand(&copy, aBmp, RotDeg);
 }
 
-bool TRastTransformer::BmpRotate(TBitmap*, TBitmap*, double, TAlphaColor, const TPoint*) { return false; }
-bool TRastTransformer::BmpStretch(TBitmap*, TBitmap*) { return false; }
+// A real angle about pCXY (else (width div 2, height div 2)), with the sampling rule of the
+// whole-degree form; target pixels whose source falls outside take aClrBackground.
+bool TRastTransformer::BmpRotate(TBitmap* src, TBitmap* dst, double ccwRotateDegree, TAlphaColor aClrBackground,
+                                 const TPoint* pCXY) {
+  if (src == nullptr || dst == nullptr || src->IsEmpty() || !std::isfinite(ccwRotateDegree)) return false;
+  if (src->Width() > kMaxWidth || !WholeBytes(src->PixelFormat())) return false;
+  if (src == dst) {
+    TBitmap copy(*src);
+    return BmpRotate(&copy, dst, ccwRotateDegree, aClrBackground, pCXY);
+  }
+  ShapeLike(*src, *dst, src->Width(), src->Height());
+  dst->Clear(aClrBackground);
+  TMapPair maps(src, dst);
+  if (!maps.Ok()) return false;
+  const double t = ccwRotateDegree * std::numbers::pi / 180.0, c = std::cos(t), sn = std::sin(t);
+  const TPoint centre = pCXY != nullptr ? *pCXY : TPoint{src->Width() / 2, src->Height() / 2};
+  const int64_t cx = centre.X, cy = centre.Y;
+  SampleRows(maps.Src, maps.Dst, false, [&](int32_t x, int32_t y, int64_t& sx, int64_t& sy) {
+    const double dx = static_cast<double>(x - cx), dy = static_cast<double>(y - cy);
+    sx = cx + Round64(dx * c - dy * sn);
+    sy = cy + Round64(dx * sn + dy * c);
+  });
+  return true;
+}
+
+namespace {
+// Bilinear resampling of byte channels with pixel centres aligned: target (x, y) reads the
+// source at ((x + 0.5) W / w - 0.5, (y + 0.5) H / h - 0.5), clamped to the picture, each
+// channel mixed from the four neighbours and rounded to the nearest (halves to even).
+void StretchBilinear(const TBitmapData& s, const TBitmapData& d, int32_t aChannels) {
+  const double fx = static_cast<double>(s.Width) / d.Width, fy = static_cast<double>(s.Height) / d.Height;
+  std::vector<int32_t> x0(static_cast<size_t>(d.Width)), x1(x0.size());
+  std::vector<double> wx(x0.size());
+  for (int32_t x = 0; x < d.Width; ++x) {
+    const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, static_cast<double>(s.Width - 1));
+    const auto i = static_cast<int32_t>(sx);
+    x0[static_cast<size_t>(x)] = i, x1[static_cast<size_t>(x)] = std::min(i + 1, s.Width - 1);
+    wx[static_cast<size_t>(x)] = sx - i;
+  }
+  ForEachRowBand(d.Height, int64_t{d.Width} * aChannels * 4, [&](int32_t yb, int32_t ye) {
+    for (int32_t y = yb; y < ye; ++y) {
+      const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, static_cast<double>(s.Height - 1));
+      const auto j = static_cast<int32_t>(sy);
+      const double wy = sy - j;
+      const uint8_t* r0 = s.GetScanline(j);
+      const uint8_t* r1 = s.GetScanline(std::min(j + 1, s.Height - 1));
+      uint8_t* out = d.GetScanline(y);
+      for (int32_t x = 0; x < d.Width; ++x) {
+        const size_t k = static_cast<size_t>(x);
+        const double w = wx[k];
+        for (int32_t ch = 0; ch < aChannels; ++ch) {
+          const double top = r0[x0[k] * aChannels + ch] * (1 - w) + r0[x1[k] * aChannels + ch] * w;
+          const double bottom = r1[x0[k] * aChannels + ch] * (1 - w) + r1[x1[k] * aChannels + ch] * w;
+          const double v = std::nearbyint(top * (1 - wy) + bottom * wy);
+          out[x * aChannels + ch] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+        }
+      }
+    }
+  });
+}
+}  // namespace
+
+// src stretched over dst's own size. Pictures of 3 or 4 byte channels in the same format are
+// mixed bilinearly; other formats (indices, bits) take the nearest source pixel as
+// BmpResizeEX does, since mixing indices would make colours the picture does not have.
+bool TRastTransformer::BmpStretch(TBitmap* src, TBitmap* dst) {
+  if (src == nullptr || dst == nullptr || src->IsEmpty() || dst->IsEmpty()) return false;
+  if (src == dst) return true;
+  const TPixelFormat f = src->PixelFormat();
+  const bool byteChannels = f == TPixelFormat::BGR || f == TPixelFormat::BGRA || f == TPixelFormat::RGB ||
+                            f == TPixelFormat::RGBA;
+  if (!byteChannels || dst->PixelFormat() != f || src->Width() > kMaxWidth || dst->Width() > kMaxWidth)
+    return BmpResizeEX(src, dst);
+  TMapPair maps(src, dst);
+  if (!maps.Ok()) return false;
+  StretchBilinear(maps.Src, maps.Dst, src->BytesPerPixel());
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------
 // Canvases
