@@ -1,7 +1,6 @@
-// Windows form of the serial link: the Win32 communications API on "\\.\COM<n>" and the
-// port list from the registry key "hardware\devicemap\serialcomm". Built only on Windows;
-// the shared parts (process-wide link, text conversion, directory setter) are in
-// SerialLink.cpp.
+// Windows form of the serial link's core: the Win32 communications API on "\\.\COM<n>" and
+// the port list from the registry key "hardware\devicemap\serialcomm". Built only on
+// Windows; the shared parts are in SerialLinkCore.cpp.
 //
 // The port is opened for overlapped I/O. A handle opened without it serialises every call
 // on it, so a WriteFile would wait behind a ReadFile that waits for its 1000 ms time-out;
@@ -16,10 +15,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <vector>
 
-#include "SerialLink.h"
+#include "SerialLinkCore.h"
 
 namespace {
 
@@ -32,40 +32,87 @@ bool IsGoneError(DWORD aError) {
          aError == ERROR_DEV_NOT_EXIST;
 }
 
+// UTF-16 registry text -> the 8-bit port name (port names are ASCII).
+std::string NarrowText(const wchar_t* aText, size_t aLength) {
+  std::string text;
+  text.reserve(aLength);
+  for (size_t i = 0; i < aLength; ++i) text.push_back(aText[i] < 0x80 ? static_cast<char>(aText[i]) : '?');
+  return text;
+}
+
+// The registry key of the serial ports, read afresh on every call. The device path needs no
+// resolution here: "\\.\COM<n>" is what CreateFileW opens.
+class TRegistrySerialPortDirectory : public TSerialPortDirectory {
+public:
+  std::vector<TSerialPortEntry> Entries() const override {
+    std::vector<TSerialPortEntry> entries;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"hardware\\devicemap\\serialcomm", 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return entries;
+    DWORD count = 0, maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
+                         nullptr, nullptr) == ERROR_SUCCESS) {
+      std::vector<wchar_t> name(maxName + 1);
+      std::vector<BYTE> data(maxData + sizeof(wchar_t));
+      for (DWORD i = 0; i < count; ++i) {
+        DWORD nameLen = static_cast<DWORD>(name.size());
+        DWORD dataLen = static_cast<DWORD>(data.size() - sizeof(wchar_t));
+        DWORD type = 0;
+        if (RegEnumValueW(key, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen) != ERROR_SUCCESS)
+          continue;
+        if (type != REG_SZ) continue;
+        data[dataLen] = 0;
+        data[dataLen + 1] = 0;
+        const auto* text = reinterpret_cast<const wchar_t*>(data.data());
+        entries.push_back({NarrowText(name.data(), nameLen), NarrowText(text, wcsnlen(text, dataLen / sizeof(wchar_t)))});
+      }
+    }
+    RegCloseKey(key);
+    return entries;
+  }
+
+  std::optional<std::string> Resolve(std::string_view aDevicePath) const override {
+    return std::string(aDevicePath);
+  }
+};
+
 // One overlapped call waited for: true when it completed, with the count in aDone.
 bool FinishOverlapped(HANDLE aHandle, OVERLAPPED& aOv, BOOL aStarted, DWORD& aDone) {
   if (!aStarted && GetLastError() != ERROR_IO_PENDING) return false;
   return GetOverlappedResult(aHandle, &aOv, &aDone, TRUE) != 0;
 }
 
-}  // namespace
-
-TSerialLink::TSerialLink(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
-  SetPortDirectory(std::move(aDirectory));
-  FWakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
-}
-
-TSerialLink::~TSerialLink() {
-  CloseSerialPort();
-  if (FWakeEvent != nullptr) CloseHandle(AsHandle(FWakeEvent));
-}
-
-bool TSerialLink::IsOpen() const { return FHandle != nullptr; }
-
-void TSerialLink::InterruptRead() {
-  FInterruptPending.store(true);
-  if (FWakeEvent != nullptr) SetEvent(AsHandle(FWakeEvent));
-}
-
-namespace {
+// True when an interrupt is pending; consumes it.
 bool TakeInterrupt(std::atomic<bool>& aPending, void* aWakeEvent) {
   if (!aPending.exchange(false)) return false;
   if (aWakeEvent != nullptr) ResetEvent(AsHandle(aWakeEvent));
   return true;
 }
+
 }  // namespace
 
-bool TSerialLink::WaitForHangUp() {
+std::shared_ptr<const TSerialPortDirectory> SystemSerialPortDirectory() {
+  return std::make_shared<TRegistrySerialPortDirectory>();
+}
+
+TSerialLinkCore::TSerialLinkCore(std::shared_ptr<const TSerialPortDirectory> aDirectory) {
+  SetPortDirectory(std::move(aDirectory));
+  FWakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
+}
+
+TSerialLinkCore::~TSerialLinkCore() {
+  CloseSerialPort();
+  if (FWakeEvent != nullptr) CloseHandle(AsHandle(FWakeEvent));
+}
+
+bool TSerialLinkCore::IsOpen() const { return FHandle != nullptr; }
+
+void TSerialLinkCore::InterruptRead() {
+  FInterruptPending.store(true);
+  if (FWakeEvent != nullptr) SetEvent(AsHandle(FWakeEvent));
+}
+
+bool TSerialLinkCore::WaitForHangUp() {
   // No event says "device removed" on a plain handle: look at the line state twice a
   // second until it fails, or until the wake event.
   for (;;) {
@@ -78,39 +125,7 @@ bool TSerialLink::WaitForHangUp() {
   }
 }
 
-std::string TSerialLink::PortDescription(const std::string&) const { return {}; }
-
-// The port list comes from the registry here; the port directory is not consulted.
-void TSerialLink::ListSerialPorts(QStringList& aList) const {
-  aList.clear();
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"hardware\\devicemap\\serialcomm", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return;
-  DWORD count = 0, maxName = 0, maxData = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
-                       nullptr, nullptr) == ERROR_SUCCESS) {
-    std::vector<wchar_t> name(maxName + 1);
-    std::vector<BYTE> data(maxData + sizeof(wchar_t));
-    for (DWORD i = 0; i < count; ++i) {
-      DWORD nameLen = static_cast<DWORD>(name.size());
-      DWORD dataLen = static_cast<DWORD>(data.size() - sizeof(wchar_t));
-      DWORD type = 0;
-      if (RegEnumValueW(key, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen) != ERROR_SUCCESS)
-        continue;
-      if (type != REG_SZ) continue;
-      data[dataLen] = 0;
-      data[dataLen + 1] = 0;
-      const auto* text = reinterpret_cast<const wchar_t*>(data.data());
-      aList.append(QString::fromWCharArray(text, static_cast<qsizetype>(wcsnlen(text, dataLen / sizeof(wchar_t)))));
-    }
-  }
-  RegCloseKey(key);
-  std::stable_sort(aList.begin(), aList.end(), [](const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-  });
-}
-
-bool TSerialLink::OpenSerialPort(int32_t aPortNumber) {
+bool TSerialLinkCore::OpenSerialPort(int32_t aPortNumber) {
   if (IsOpen()) return false;
   wchar_t path[32];
   swprintf(path, 32, L"\\\\.\\COM%d", aPortNumber);
@@ -118,11 +133,13 @@ bool TSerialLink::OpenSerialPort(int32_t aPortNumber) {
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
   FHandle = h;
-  FDevicePath = QString::fromWCharArray(path).toStdString();
+  char devicePath[32];
+  std::snprintf(devicePath, sizeof devicePath, "\\\\.\\COM%d", aPortNumber);
+  FDevicePath = devicePath;
   return true;
 }
 
-bool TSerialLink::ConfigureSerialPort(int32_t aBaud) {
+bool TSerialLinkCore::ConfigureSerialPort(int32_t aBaud) {
   const HANDLE h = AsHandle(FHandle);
   const bool queues = SetupComm(h, cInputQueueSize, cOutputQueueSize) != 0;
   DCB dcb{};
@@ -137,7 +154,7 @@ bool TSerialLink::ConfigureSerialPort(int32_t aBaud) {
   return queues && gotState && built && setState && setTimeouts;
 }
 
-void TSerialLink::WriteSerialBytes(const std::string& aBytes) {
+void TSerialLinkCore::WriteSerialBytes(const std::string& aBytes) {
   if (aBytes.empty() || !IsOpen()) return;
   const HANDLE h = AsHandle(FHandle);
   OVERLAPPED ov{};
@@ -157,7 +174,7 @@ void TSerialLink::WriteSerialBytes(const std::string& aBytes) {
   CloseHandle(ov.hEvent);
 }
 
-TSerialLink::TReadResult TSerialLink::ReadSerialChunk() {
+TSerialLinkCore::TReadResult TSerialLinkCore::ReadSerialChunk() {
   TReadResult result;
   if (!IsOpen()) return result;
   if (TakeInterrupt(FInterruptPending, FWakeEvent)) {
@@ -188,7 +205,7 @@ TSerialLink::TReadResult TSerialLink::ReadSerialChunk() {
   return result;
 }
 
-void TSerialLink::CloseSerialPort() {
+void TSerialLinkCore::CloseSerialPort() {
   if (!IsOpen()) return;
   CloseHandle(AsHandle(FHandle));
   FHandle = nullptr;
