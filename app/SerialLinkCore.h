@@ -14,9 +14,9 @@
 // system directory of /dev devices and port links, which also gives the device path behind
 // "\\.\COM<n>"; on Windows the registry key "hardware\devicemap\serialcomm", while the
 // device path is opened as it stands. A port is opened for exclusive use (POSIX: flock
-// plus TIOCEXCL, since root ignores TIOCEXCL alone; Windows: share mode 0). Bytes are
-// 8-bit strings: one std::string byte per character of the ANSI code page; NUL bytes are
-// ordinary characters.
+// plus TIOCEXCL, since root ignores TIOCEXCL alone; Windows: share mode 0 plus a named
+// object per port). Bytes are 8-bit strings: one std::string byte per character of the
+// ANSI code page; NUL bytes are ordinary characters.
 #pragma once
 
 #include <atomic>
@@ -95,6 +95,7 @@ public:
 private:
 #ifdef _WIN32
   void* FHandle = nullptr;     // opened for overlapped I/O
+  void* FLock = nullptr;       // the named object that makes the port ours alone
   void* FWakeEvent = nullptr;  // set by InterruptRead
 #else
   int FFd = -1;  // -1 = closed; 0 is a valid descriptor

@@ -6,7 +6,8 @@
 // on it, so a WriteFile would wait behind a ReadFile that waits for its 1000 ms time-out;
 // with overlapped I/O a read and a write run side by side, each waiting on its own event.
 // The read also waits on the wake event of InterruptRead, and cancels itself (CancelIoEx)
-// when that fires. The time-outs in COMMTIMEOUTS still bound both calls.
+// when that fires. The time-outs in COMMTIMEOUTS bound both calls in the driver; the write
+// keeps its own deadline as well, so that a continued write cannot start a second budget.
 #ifdef _WIN32
 
 #ifndef NOMINMAX
@@ -25,11 +26,43 @@ namespace {
 
 HANDLE AsHandle(void* aHandle) { return static_cast<HANDLE>(aHandle); }
 
-// Errors with which ReadFile and ClearCommError answer once the device is gone.
+// Errors with which ReadFile, WriteFile and ClearCommError answer once the device is gone:
+// a removed USB or Bluetooth port, or a line whose far end has hung up (a pseudo-terminal
+// behind the port gives ERROR_BROKEN_PIPE and ERROR_NOT_READY).
 bool IsGoneError(DWORD aError) {
   return aError == ERROR_ACCESS_DENIED || aError == ERROR_BAD_COMMAND || aError == ERROR_DEVICE_REMOVED ||
          aError == ERROR_GEN_FAILURE || aError == ERROR_INVALID_HANDLE || aError == ERROR_FILE_NOT_FOUND ||
-         aError == ERROR_DEV_NOT_EXIST;
+         aError == ERROR_DEV_NOT_EXIST || aError == ERROR_BROKEN_PIPE || aError == ERROR_NOT_READY;
+}
+
+// The line as the settings text means it: no flow control of any kind, and every byte
+// passed through as it came (no NUL stripping, no error replacement, no parity check, no
+// stop after a line error). The system's builder turns flow control off by default, but
+// not every implementation does (one keeps XON/XOFF from the state it was given), and the
+// rest is not part of the text at all.
+void MakeLineRaw(DCB& aDcb) {
+  aDcb.fBinary = TRUE;
+  aDcb.fParity = FALSE;
+  aDcb.fOutxCtsFlow = FALSE;
+  aDcb.fOutxDsrFlow = FALSE;
+  if (aDcb.fDtrControl == DTR_CONTROL_HANDSHAKE) aDcb.fDtrControl = DTR_CONTROL_ENABLE;
+  aDcb.fDsrSensitivity = FALSE;
+  aDcb.fOutX = FALSE;
+  aDcb.fInX = FALSE;
+  aDcb.fErrorChar = FALSE;
+  aDcb.fNull = FALSE;
+  if (aDcb.fRtsControl == RTS_CONTROL_HANDSHAKE || aDcb.fRtsControl == RTS_CONTROL_TOGGLE)
+    aDcb.fRtsControl = RTS_CONTROL_ENABLE;
+  aDcb.fAbortOnError = FALSE;
+}
+
+// True when the port runs the line aWanted asks for.
+bool LineRunsAs(HANDLE aHandle, const DCB& aWanted) {
+  DCB now{};
+  now.DCBlength = sizeof now;
+  return GetCommState(aHandle, &now) != 0 && now.BaudRate == aWanted.BaudRate && now.ByteSize == aWanted.ByteSize &&
+         now.Parity == aWanted.Parity && now.StopBits == aWanted.StopBits && now.fOutX == aWanted.fOutX &&
+         now.fInX == aWanted.fInX && now.fOutxCtsFlow == aWanted.fOutxCtsFlow;
 }
 
 // UTF-16 registry text -> the 8-bit port name (port names are ASCII).
@@ -76,12 +109,6 @@ public:
   }
 };
 
-// One overlapped call waited for: true when it completed, with the count in aDone.
-bool FinishOverlapped(HANDLE aHandle, OVERLAPPED& aOv, BOOL aStarted, DWORD& aDone) {
-  if (!aStarted && GetLastError() != ERROR_IO_PENDING) return false;
-  return GetOverlappedResult(aHandle, &aOv, &aDone, TRUE) != 0;
-}
-
 // True when an interrupt is pending; consumes it.
 bool TakeInterrupt(std::atomic<bool>& aPending, void* aWakeEvent) {
   if (!aPending.exchange(false)) return false;
@@ -127,12 +154,30 @@ bool TSerialLinkCore::WaitForHangUp() {
 
 bool TSerialLinkCore::OpenSerialPort(int32_t aPortNumber) {
   if (IsOpen()) return false;
+  // Share mode 0 is the system's exclusivity, but not every implementation enforces it on
+  // devices: a named object per port number, held while the port is open, stops every
+  // other link (in any process of the session) the way the POSIX form's lock does.
+  wchar_t lockName[64];
+  swprintf(lockName, 64, L"Local\\CrossSerialLink.COM%d", aPortNumber);
+  const HANDLE lock = CreateMutexW(nullptr, FALSE, lockName);
+  if (lock == nullptr) return false;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(lock);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   wchar_t path[32];
   swprintf(path, 32, L"\\\\.\\COM%d", aPortNumber);
   const HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-  if (h == INVALID_HANDLE_VALUE || h == nullptr) return false;
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+    const DWORD error = GetLastError();
+    CloseHandle(lock);
+    SetLastError(error);
+    return false;
+  }
   FHandle = h;
+  FLock = lock;
   char devicePath[32];
   std::snprintf(devicePath, sizeof devicePath, "\\\\.\\COM%d", aPortNumber);
   FDevicePath = devicePath;
@@ -140,15 +185,25 @@ bool TSerialLinkCore::OpenSerialPort(int32_t aPortNumber) {
 }
 
 bool TSerialLinkCore::ConfigureSerialPort(int32_t aBaud) {
+  if (!IsOpen()) return false;
   const HANDLE h = AsHandle(FHandle);
   const bool queues = SetupComm(h, cInputQueueSize, cOutputQueueSize) != 0;
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   const bool gotState = GetCommState(h, &dcb) != 0;
+  DCB before = dcb;
   wchar_t mode[64];
   swprintf(mode, 64, L"baud=%d parity=n data=8 stop=1", aBaud);
   const bool built = BuildCommDCBW(mode, &dcb) != 0;
-  const bool setState = SetCommState(h, &dcb) != 0;
+  if (built) MakeLineRaw(dcb);
+  bool setState = SetCommState(h, &dcb) != 0;
+  // A driver may take a rate it cannot run and run another one instead (38400 for any
+  // rate a pseudo-terminal lacks): then the old line is put back and the step fails, so
+  // that the port never runs at a rate nobody asked for.
+  if (setState && !LineRunsAs(h, dcb)) {
+    if (gotState) SetCommState(h, &before);
+    setState = false;
+  }
   COMMTIMEOUTS timeouts{0, 0, cReadTotalTimeoutMs, 0, cWriteTotalTimeoutMs};
   const bool setTimeouts = SetCommTimeouts(h, &timeouts) != 0;
   return queues && gotState && built && setState && setTimeouts;
@@ -163,13 +218,17 @@ void TSerialLinkCore::WriteSerialBytes(const std::string& aBytes) {
   // A time-out can leave a write short; the rest is sent within the same budget.
   const ULONGLONG deadline = GetTickCount64() + FWriteTotalTimeoutMs;
   size_t done = 0;
-  while (done < aBytes.size() && GetTickCount64() < deadline) {
+  while (done < aBytes.size()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) break;
     DWORD written = 0;
     const DWORD len = static_cast<DWORD>(std::min<size_t>(aBytes.size() - done, MAXDWORD));
     ResetEvent(ov.hEvent);
-    const BOOL started = WriteFile(h, aBytes.data() + done, len, nullptr, &ov);
-    if (!FinishOverlapped(h, ov, started, written) && written == 0) break;
+    if (!WriteFile(h, aBytes.data() + done, len, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) break;
+    if (WaitForSingleObject(ov.hEvent, static_cast<DWORD>(deadline - now)) != WAIT_OBJECT_0) CancelIoEx(h, &ov);
+    const bool ok = GetOverlappedResult(h, &ov, &written, TRUE) != 0;
     done += written;
+    if (!ok || written == 0) break;
   }
   CloseHandle(ov.hEvent);
 }
@@ -208,7 +267,9 @@ TSerialLinkCore::TReadResult TSerialLinkCore::ReadSerialChunk() {
 void TSerialLinkCore::CloseSerialPort() {
   if (!IsOpen()) return;
   CloseHandle(AsHandle(FHandle));
+  CloseHandle(AsHandle(FLock));
   FHandle = nullptr;
+  FLock = nullptr;
   FDevicePath.clear();
 }
 
