@@ -62,10 +62,10 @@ constexpr int cPortDescriptionRole = Qt::UserRole + 1;
 constexpr int cReconnectRetryMs = 1000;
 constexpr int cPortRefreshDelayMs = 150;
 
-// Alignment of a child inside a docking panel, as the design lays out its controls.
+// Alignment of a child inside a docking panel, as the form lays out its controls.
 enum class TAlign { Top, Bottom, Right, Client };
 
-// A panel that lays out its docked children the way the design aligns them: Top, Bottom
+// A panel that lays out its docked children the way the form aligns them: Top, Bottom
 // and Right children in the order docked, each taking its design height or width plus its
 // margin on every side from what is left, then Client children fill the rest. Children
 // that are not docked keep their design positions.

@@ -29,8 +29,11 @@ constexpr std::array<TDeviceFamily, 4> cFamilies = {{
 }};
 
 // Plain decimal: digits only, no sign, no leading zero unless the number is 0; fits int32.
+// Plain decimal digits only: no sign (from_chars takes "-0" for 0, and "ttyACM-0" is not
+// ttyACM0) and no leading zero, so that each number has one spelling.
 std::optional<int32_t> ParseDecimal(std::string_view aText) {
-  if (aText.empty() || (aText.size() > 1 && aText[0] == '0')) return std::nullopt;
+  if (aText.empty() || aText[0] < '0' || aText[0] > '9' || (aText.size() > 1 && aText[0] == '0'))
+    return std::nullopt;
   int32_t value = 0;
   const auto [end, ec] = std::from_chars(aText.data(), aText.data() + aText.size(), value);
   if (ec != std::errc() || end != aText.data() + aText.size() || value < 0) return std::nullopt;

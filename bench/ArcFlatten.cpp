@@ -3,10 +3,11 @@
 // radius at which our chord-height rule also gives 360 steps per turn; both then emit about
 // one point per degree. The runs are compared first (point counts, end points, distance of
 // every point from the circle); the timing is normalised per point written. Prints ns per
-// point and the ratio ours / cv::ellipse2Poly.
+// point and the ratios ours / cv::ellipse2Poly, for the single call and the batched form.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "CrossLibrary.h"
 #include "M2dShapeDecoder.h"
 
@@ -33,6 +35,10 @@ std::vector<TArc> gArcs;
 double gRadius = 0;
 std::unique_ptr<TConstFPoints> gBuffer = std::make_unique<TConstFPoints>();
 size_t gOursPoints = 0, gCvPoints = 0;
+// The arcs as the batched form takes them, and its output.
+std::vector<TArcSpec> gSpecs;
+std::vector<TFPoint> gBatchPoints;
+std::vector<size_t> gBatchEnds;
 
 // The radius at which the segmentation rule gives 360 steps per turn (one per degree).
 double RadiusOfOneDegreeStep() {
@@ -75,8 +81,12 @@ bool CompareRuns() {
   std::vector<cv::Point2d> pts;
   size_t maxCountGap = 0;
   double worstRadial = 0, worstEnd = 0;
+  size_t batchDiffer = 0, at = 0, index = 0;
   for (const TArc& a : gArcs) {
     const int32_t n = OursArc(a);
+    const size_t end = gBatchEnds[index++];
+    batchDiffer += end - at != size_t(n) || std::memcmp(gBatchPoints.data() + at, gBuffer->Items, sizeof(TFPoint) * size_t(n)) != 0;
+    at = end;
     CvArc(a, pts);
     gOursPoints += size_t(n);
     gCvPoints += pts.size();
@@ -89,12 +99,13 @@ bool CompareRuns() {
     worstEnd = std::max({worstEnd, std::hypot(b[0].X - pts.front().x, b[0].Y - pts.front().y),
                          std::hypot(b[n - 1].X - pts.back().x, b[n - 1].Y - pts.back().y)});
   }
-  std::printf("radius %.6f: points ours %zu, OpenCV %zu, largest count gap per arc %zu\n", gRadius, gOursPoints,
-              gCvPoints, maxCountGap);
+  std::printf("agreement: radius %.6f: points ours %zu, OpenCV %zu, largest count gap per arc %zu; batched runs "
+              "differing from the single call %zu of %zu\n", gRadius, gOursPoints, gCvPoints, maxCountGap, batchDiffer,
+              gArcs.size());
   std::printf("largest distance of a point from the circle %.3g, largest end-point gap %.3g\n", worstRadial,
               worstEnd);
   // OpenCV works from a float sine table, so its points sit within ~1e-7 of the circle.
-  return maxCountGap <= 2 && worstRadial < 1e-6 && worstEnd < 1e-6;
+  return batchDiffer == 0 && maxCountGap <= 2 && worstRadial < 1e-6 && worstEnd < 1e-6;
 }
 
 void BM_ArcToPolyLine02(benchmark::State& state) {
@@ -119,7 +130,18 @@ void BM_CvEllipse2Poly(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gCvPoints));
 }
 
+void BM_ArcsToPolyLines(benchmark::State& state) {
+  for (auto _ : state) {
+    gBatchPoints.clear();
+    gBatchEnds.clear();
+    TM2dShapeDecoder::Instance()->ArcsToPolyLines(gSpecs, gBatchPoints, gBatchEnds);
+    benchmark::DoNotOptimize(gBatchPoints.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gOursPoints));
+}
+
 BENCHMARK(BM_ArcToPolyLine02)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ArcsToPolyLines)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_CvEllipse2Poly)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Keeps the real time per point of every benchmark, in ns.
@@ -129,9 +151,10 @@ public:
   std::map<std::string, double> nsPerPoint;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred) continue;
       const std::string name = r.benchmark_name().substr(0, r.benchmark_name().find('/'));
-      const double points = double(name == "BM_ArcToPolyLine02" ? gOursPoints : gCvPoints);
+      const double points = double(name == "BM_CvEllipse2Poly" ? gCvPoints : gOursPoints);
       nsPerPoint[name] = r.GetAdjustedRealTime() * 1e6 / points;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -142,7 +165,10 @@ public:
 
 int main(int argc, char** argv) {
   TCrossLibraryScope library;
+  bench::PrintHeader("ArcToPolyLine02 against cv::ellipse2Poly; one thread each (per-call functions), output in cache");
   MakeArcs();
+  for (const TArc& a : gArcs) gSpecs.push_back({a.c, a.s, a.e, oCCW});
+  TM2dShapeDecoder::Instance()->ArcsToPolyLines(gSpecs, gBatchPoints, gBatchEnds);
   if (!CompareRuns()) {
     std::printf("the two flattenings disagree; no timing\n");
     return 1;
@@ -151,9 +177,12 @@ int main(int argc, char** argv) {
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double ours = reporter.nsPerPoint["BM_ArcToPolyLine02"], cv = reporter.nsPerPoint["BM_CvEllipse2Poly"];
+  const double batch = reporter.nsPerPoint["BM_ArcsToPolyLines"];
   if (ours > 0 && cv > 0) {
-    std::printf("ArcToPolyLine02 %.2f ns/point, cv::ellipse2Poly %.2f ns/point\n", ours, cv);
+    std::printf("ArcToPolyLine02 %.2f ns/point, ArcsToPolyLines %.2f ns/point, cv::ellipse2Poly %.2f ns/point\n", ours,
+                batch, cv);
     std::printf("ratio ours/cv::ellipse2Poly = %.2f (below 1: ours is faster)\n", ours / cv);
+    if (batch > 0) std::printf("ratio batch/cv::ellipse2Poly = %.2f (below 1: ours is faster)\n", batch / cv);
   }
   benchmark::Shutdown();
   return 0;

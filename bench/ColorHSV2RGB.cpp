@@ -3,8 +3,9 @@
 // OpenCV's cvtColor(COLOR_HSV2BGR_FULL) on the same colours. OpenCV's full-range 8-bit hue
 // is a byte with 255 = a full turn, ours is in degrees: each random byte hue is given to ours
 // as the nearest whole degree. Before anything is timed, the two forms of ours must agree
-// exactly and OpenCV must agree within a few levels per channel; the ratios are printed at
-// the end.
+// exactly and OpenCV must agree within a few levels per channel. The array operation and
+// OpenCV run at one thread each and at each side's default threads; the ratios compare runs
+// of the same setting.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "CrossLibrary.h"
 #include "RastManager.h"
 
@@ -71,22 +73,24 @@ bool CheckComparable() {
   std::vector<TBGR24> array(kPixels);
   OursArray(in.ours, array);
   static_assert(sizeof(TBGR24) == 3);
-  if (std::memcmp(array.data(), ours.data(), ours.size()) != 0) {
-    std::printf("ColorHSV2RGB_Array differs from ColorHSV2RGB\n");
-    return false;
-  }
+  size_t arrayDiffer = 0;
+  for (size_t i = 0; i < kPixels; ++i) arrayDiffer += std::memcmp(&array[i], &ours[3 * i], 3) != 0;
+  std::printf("agreement: ColorHSV2RGB_Array differs from ColorHSV2RGB in %zu of %zu pixels\n", arrayDiffer, kPixels);
+  if (arrayDiffer != 0) return false;
   cv::Mat theirs;
   cv::cvtColor(in.hsv, theirs, cv::COLOR_HSV2BGR_FULL);
   const uint8_t* t = theirs.ptr<uint8_t>();
   int maxDiff = 0;
   double sumDiff = 0;
+  size_t differ = 0;
   for (size_t i = 0; i < kPixels * 3; ++i) {
     const int d = std::abs(ours[i] - t[i]);
     maxDiff = std::max(maxDiff, d);
     sumDiff += d;
+    differ += d != 0;
   }
-  std::printf("comparison: max channel difference %d, mean %.3f over %zu channels\n", maxDiff,
-              sumDiff / static_cast<double>(kPixels * 3), kPixels * 3);
+  std::printf("agreement with OpenCV: %zu of %zu channels differ (hue quantisation), max %d, mean %.3f\n", differ,
+              kPixels * 3, maxDiff, sumDiff / static_cast<double>(kPixels * 3));
   return maxDiff <= 6;
 }
 
@@ -103,6 +107,7 @@ void BM_Ours_ColorHSV2RGB(benchmark::State& state) {
 
 void BM_Ours_ColorHSV2RGB_Array(benchmark::State& state) {
   const TInput& in = Input();
+  bench::UseThreads(state.range(0));
   std::vector<TBGR24> out(kPixels);
   for (auto _ : state) {
     OursArray(in.ours, out);
@@ -114,64 +119,49 @@ void BM_Ours_ColorHSV2RGB_Array(benchmark::State& state) {
 
 void BM_OpenCV_cvtColor(benchmark::State& state) {
   const TInput& in = Input();
-  const int threads = static_cast<int>(state.range(0));
-  const int saved = cv::getNumThreads();
-  cv::setNumThreads(threads);
+  bench::UseThreads(state.range(0));
   cv::Mat out(kSide, kSide, CV_8UC3);
   for (auto _ : state) {
     cv::cvtColor(in.hsv, out, cv::COLOR_HSV2BGR_FULL);
     benchmark::DoNotOptimize(out.data);
     benchmark::ClobberMemory();
   }
-  cv::setNumThreads(saved);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPixels));
 }
 
+// The per-pixel call is a plain loop on one thread. Argument 1: one thread each side;
+// 0: each side's default (ours on every core, OpenCV's pool).
 BENCHMARK(BM_Ours_ColorHSV2RGB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_ColorHSV2RGB_Array)->Unit(benchmark::kMillisecond);
-// 1 thread: the like-for-like comparison (ours is single-threaded); 0: OpenCV's default pool.
-BENCHMARK(BM_OpenCV_cvtColor)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-// Console output plus the best time per iteration of each benchmark over its repetitions
-// (--benchmark_repetitions=N steadies the ratios on a busy machine). When only aggregates
-// are reported, the medians stand in.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const bool single = r.run_type == Run::RT_Iteration && r.iterations > 0;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (!single && !median) continue;
-      const double t = r.GetAdjustedRealTime();
-      auto [it, fresh] = times.emplace(r.run_name.str(), t);
-      if (!fresh && single) it->second = std::min(it->second, t);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_Ours_ColorHSV2RGB_Array)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_cvtColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TCrossLibraryScope library;
+  bench::PrintHeader("ColorHSV2RGB: ColorHSV2RGB_Array against cv::cvtColor(COLOR_HSV2BGR_FULL), 4096 x 4096");
   benchmark::Initialize(&argc, argv);
   if (!CheckComparable()) {
     std::fprintf(stderr, "results differ beyond the expected quantisation: not timing\n");
     return 1;
   }
-  TRatioReporter reporter;
+  {
+    // The array operation at one thread and at every core: the same bytes.
+    std::vector<TBGR24> one(kPixels), all(kPixels);
+    bench::UseThreads(1);
+    OursArray(Input().ours, one);
+    bench::UseThreads(0);
+    OursArray(Input().ours, all);
+    size_t differ = 0;
+    for (size_t i = 0; i < kPixels; ++i) differ += std::memcmp(&one[i], &all[i], sizeof(TBGR24)) != 0;
+    std::printf("agreement: the array operation at 1 thread and at %d threads differs in %zu pixels\n",
+                RastThreadsInUse(), differ);
+  }
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  // "ours" is the per-pixel loop, "ours array" the array operation.
-  for (const auto& [ours, oursName] : {std::pair{"BM_Ours_ColorHSV2RGB", "ours"},
-                                       std::pair{"BM_Ours_ColorHSV2RGB_Array", "ours array"}})
-    for (const auto& [anchor, anchorName] : {std::pair{"BM_OpenCV_cvtColor/1", "OpenCV 1 thread"},
-                                             std::pair{"BM_OpenCV_cvtColor/0", "OpenCV default threads"}}) {
-      const auto o = t.find(ours), a = t.find(anchor);
-      if (o != t.end() && a != t.end() && a->second > 0)
-        std::printf("ratio %s/%s = %.2f (below 1: ours is faster)\n", oursName, anchorName, o->second / a->second);
-    }
+  reporter.Ratio("BM_Ours_ColorHSV2RGB", "BM_OpenCV_cvtColor/threads:1", "per-pixel ours (1 thread)/OpenCV 1 thread");
+  reporter.Ratio("BM_Ours_ColorHSV2RGB_Array/threads:1", "BM_OpenCV_cvtColor/threads:1", "array/OpenCV, 1 thread each");
+  reporter.Ratio("BM_Ours_ColorHSV2RGB_Array/threads:0", "BM_OpenCV_cvtColor/threads:0", "array/OpenCV, default threads");
   benchmark::Shutdown();
   return 0;
 }

@@ -2,7 +2,8 @@
 // the same picture built with OpenCV (offset grids, cartToPolar, hue and saturation scaled
 // into bytes, merge, HSV to BGR, disc mask, masked copy onto the background). Both run on
 // the same bitmap size in one process; the pictures are compared before anything is timed,
-// and the ratio of the two times is printed at the end.
+// and the ratios of the two times, at one thread each and at each side's default threads,
+// are printed at the end. Beside them, this machine's memset rate over the same bytes.
 #include <benchmark/benchmark.h>
 
 // OpenCV's headers use enum arithmetic that C++20 deprecates.
@@ -15,9 +16,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <string>
 
+#include "BenchCommon.h"
 #include "CrossLibrary.h"
 #include "FmxBitmap.h"
 #include "RastPainter.h"
@@ -98,12 +102,13 @@ bool Comparable() {
     }
   }
   const double meanDiff = sumDiff / static_cast<double>(counted);
-  std::printf("comparison: max channel difference %d, mean %.3f inside the disc; %lld differing pixels outside\n",
-              maxDiff, meanDiff, static_cast<long long>(outsideBad));
+  std::printf("agreement: max channel difference %d, mean %.3f inside the disc (OpenCV's byte hue); %lld differing "
+              "pixels outside\n", maxDiff, meanDiff, static_cast<long long>(outsideBad));
   return maxDiff <= 8 && meanDiff < 2.0 && outsideBad == 0;
 }
 
 void BM_Ours(benchmark::State& state) {
+  bench::UseThreads(state.range(0));
   TBitmap bmp(kSize, kSize, TPixelFormat::BGRA);
   for (auto _ : state) {
     PaintOurs(bmp);
@@ -114,6 +119,7 @@ void BM_Ours(benchmark::State& state) {
 }
 
 void BM_OpenCV(benchmark::State& state) {
+  bench::UseThreads(state.range(0));
   TOpenCVWheel wheel;
   for (auto _ : state) {
     benchmark::DoNotOptimize(wheel.Paint().data);
@@ -122,35 +128,57 @@ void BM_OpenCV(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 
-BENCHMARK(BM_Ours)->Name("HueSaturationCircle/Paint_HueSaturationCircle")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCV)->Name("HueSaturationCircle/OpenCV")->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's real time per iteration for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& aRuns) override {
-    for (const Run& r : aRuns)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(aRuns);
+// The same 64 MB written by memset, the floor of any picture of this size; in row bands at
+// the given thread setting like ours.
+void BM_Memset(benchmark::State& state) {
+  bench::UseThreads(state.range(0));
+  TBitmap bmp(kSize, kSize, TPixelFormat::BGRA);
+  for (auto _ : state) {
+    ForEachRowBand(kSize, bmp.Pitch(), [&](int32_t y0, int32_t y1) {
+      std::memset(bmp.Bits() + static_cast<ptrdiff_t>(y0) * bmp.Pitch(), 0x5A, static_cast<size_t>(y1 - y0) * bmp.Pitch());
+    });
+    benchmark::DoNotOptimize(bmp.Bits());
+    benchmark::ClobberMemory();
   }
-  std::map<std::string, double> Times;
-};
+  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+
+// Argument 1: one thread each side; 0: each side's default (ours on every core, OpenCV's pool).
+BENCHMARK(BM_Ours)->Name("HueSaturationCircle/Paint_HueSaturationCircle")->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV)->Name("HueSaturationCircle/OpenCV")->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memset)->Name("HueSaturationCircle/memset")->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TCrossLibraryScope library;
+  bench::PrintHeader("HueSaturationCircle: Paint_HueSaturationCircle against an OpenCV pipeline, 4096 x 4096 BGRA");
   benchmark::Initialize(&argc, argv);
   if (!Comparable()) {
     std::fprintf(stderr, "the two pictures are not comparable; nothing timed\n");
     return 1;
   }
-  TRatioReporter reporter;
+  {
+    // Ours at one thread and at every core: the same bytes.
+    TBitmap one(kSize, kSize, TPixelFormat::BGRA), all(kSize, kSize, TPixelFormat::BGRA);
+    bench::UseThreads(1);
+    PaintOurs(one);
+    bench::UseThreads(0);
+    PaintOurs(all);
+    size_t differ = 0;
+    for (ptrdiff_t i = 0; i < static_cast<ptrdiff_t>(one.Pitch()) * kSize; ++i) differ += one.Bits()[i] != all.Bits()[i];
+    std::printf("agreement: ours at 1 thread and at %d threads differ in %zu bytes\n", RastThreadsInUse(), differ);
+  }
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.Times.find("HueSaturationCircle/Paint_HueSaturationCircle");
-  const auto theirs = reporter.Times.find("HueSaturationCircle/OpenCV");
-  if (ours != reporter.Times.end() && theirs != reporter.Times.end() && theirs->second > 0)
-    std::printf("ratio ours/OpenCV = %.2f (below 1: ours is faster)\n", ours->second / theirs->second);
+  for (const char* t : {"1", "0"}) {
+    const std::string label = std::string(t) == "1" ? "1 thread each" : "default threads";
+    const std::string arg = std::string("/threads:") + t;
+    reporter.Ratio("HueSaturationCircle/Paint_HueSaturationCircle" + arg, "HueSaturationCircle/OpenCV" + arg,
+                   "ours/OpenCV, " + label);
+    reporter.Ratio("HueSaturationCircle/Paint_HueSaturationCircle" + arg, "HueSaturationCircle/memset" + arg,
+                   "ours/memset, " + label);
+  }
   benchmark::Shutdown();
   return 0;
 }

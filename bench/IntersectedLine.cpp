@@ -1,8 +1,8 @@
 // Segment intersection: Intersected_Line against Boost.Geometry's bg::intersects on the same
 // 10 million segment pairs (coordinates in [-1000, 1000], a tenth of them axis-parallel and
-// one in twenty sharing an end point). The answers are compared first; the disagreements
-// are the touches that the exact side tests on rounded slopes miss. Prints ns per pair and
-// the ratio ours / bg::intersects.
+// one in twenty sharing an end point). The answers are compared first and the number that
+// differ is printed; then both are timed streamed and in cache. Prints the ratios
+// ours / bg::intersects.
 #include <benchmark/benchmark.h>
 
 #include <boost/geometry.hpp>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "CrossLibrary.h"
 #include "M2dQueryer.h"
 
@@ -59,44 +60,40 @@ bool Boost(const TSegmentPair& p) {
 }
 
 void BM_IntersectedLine(benchmark::State& state) {
+  // range(0) pairs from the start: all of them streamed from memory, or a few thousand
+  // that stay in cache.
+  const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     size_t hits = 0;
-    for (const TSegmentPair& p : gPairs) hits += Ours(p);
+    for (size_t i = 0; i < n; ++i) hits += Ours(gPairs[i]);
     benchmark::DoNotOptimize(hits);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPairs));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
 void BM_BoostIntersects(benchmark::State& state) {
+  // range(0) pairs from the start: all of them streamed from memory, or a few thousand
+  // that stay in cache.
+  const size_t n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     size_t hits = 0;
-    for (const TSegmentPair& p : gPairs) hits += Boost(p);
+    for (size_t i = 0; i < n; ++i) hits += Boost(gPairs[i]);
     benchmark::DoNotOptimize(hits);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPairs));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
-BENCHMARK(BM_IntersectedLine)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BoostIntersects)->Unit(benchmark::kMillisecond)->MinTime(2);
-
-// Keeps the mean real time per pair of every benchmark, in ns.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  TRatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> nsPerPair;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        nsPerPair[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
-            r.GetAdjustedRealTime() * 1e6 / double(kPairs);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+// Both sides are plain per-call functions on one thread: neither has a pool for them, so
+// one thread each is also each side's default.
+constexpr int64_t kInCache = 4096;
+BENCHMARK(BM_IntersectedLine)->ArgName("pairs")->Arg(int64_t(kPairs))->Arg(kInCache)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_BoostIntersects)->ArgName("pairs")->Arg(int64_t(kPairs))->Arg(kInCache)->Unit(benchmark::kMicrosecond)->MinTime(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TCrossLibraryScope library;
+  bench::PrintHeader("Intersected_Line against bg::intersects; one thread each (per-call functions)");
   MakePairs();
 
   size_t both = 0, oursOnly = 0, boostOnly = 0, sharedEnd = 0, sharedMissed = 0;
@@ -113,19 +110,18 @@ int main(int argc, char** argv) {
       sharedMissed += !a;
     }
   }
-  std::printf("pairs %zu: both intersect %zu, only ours %zu (false positives), only Boost %zu (missed)\n", kPairs,
+  std::printf("agreement: pairs %zu, differing answers %zu: both intersect %zu, only ours %zu, only Boost %zu\n", kPairs,
+              oursOnly + boostOnly,
               both, oursOnly, boostOnly);
-  std::printf("shared-end pairs %zu, of which ours missed %zu (exact side tests on rounded slopes)\n", sharedEnd,
+  std::printf("shared-end pairs %zu, of which ours missed %zu\n", sharedEnd,
               sharedMissed);
 
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.nsPerPair["BM_IntersectedLine"], boost = reporter.nsPerPair["BM_BoostIntersects"];
-  if (ours > 0 && boost > 0) {
-    std::printf("Intersected_Line %.2f ns/pair, bg::intersects %.2f ns/pair\n", ours, boost);
-    std::printf("ratio ours/bg::intersects = %.2f (below 1: ours is faster)\n", ours / boost);
-  }
+  const std::string streamed = "/pairs:" + std::to_string(kPairs), cached = "/pairs:" + std::to_string(kInCache);
+  reporter.Ratio("BM_IntersectedLine" + streamed, "BM_BoostIntersects" + streamed, "ours/Boost, streamed, 1 thread each");
+  reporter.Ratio("BM_IntersectedLine" + cached, "BM_BoostIntersects" + cached, "ours/Boost, in cache, 1 thread each");
   benchmark::Shutdown();
   return 0;
 }

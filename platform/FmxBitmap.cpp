@@ -23,7 +23,10 @@ constexpr TFormatInfo kFormats[] = {
 };
 static_assert(std::size(kFormats) == static_cast<size_t>(TPixelFormat::RGBA32F) + 1);
 
-const TFormatInfo& Info(TPixelFormat aFormat) { return kFormats[static_cast<size_t>(aFormat)]; }
+// A value outside the enumeration reads as "None".
+const TFormatInfo& Info(TPixelFormat aFormat) {
+  return IsKnownPixelFormat(aFormat) ? kFormats[static_cast<size_t>(aFormat)] : kFormats[0];
+}
 
 constexpr uint8_t Blue(TAlphaColor c) { return c & 0xFF; }
 constexpr uint8_t Green(TAlphaColor c) { return (c >> 8) & 0xFF; }
@@ -52,13 +55,29 @@ uint8_t NearestIndex(const TBitmapColorTable& aTable, TAlphaColor aColor) {
 
 }  // namespace
 
+bool IsKnownPixelFormat(TPixelFormat aFormat) { return static_cast<size_t>(aFormat) < std::size(kFormats); }
+
 const char* PixelFormatName(TPixelFormat aFormat) { return Info(aFormat).Name; }
 int32_t PixelFormatBits(TPixelFormat aFormat) { return Info(aFormat).Bits; }
 bool IsStoredPixelFormat(TPixelFormat aFormat) { return Info(aFormat).Stored; }
 
+int64_t BitmapRowBytes(int64_t aWidth, TPixelFormat aFormat) {
+  // Widths come from 32-bit fields: aWidth * 128 bits cannot overflow for them, and larger
+  // ones are clamped first so that the product never wraps.
+  const int64_t width = std::clamp<int64_t>(aWidth, 0, int64_t{1} << 40);
+  return (width * PixelFormatBits(aFormat) + 31) / 32 * 4;
+}
+
+int64_t BitmapStoreBytes(int64_t aWidth, int64_t aHeight, TPixelFormat aFormat) {
+  const int64_t row = BitmapRowBytes(aWidth, aFormat);
+  const int64_t rows = std::max<int64_t>(aHeight, 0);
+  if (row > kMaxBitmapBytes || (row > 0 && rows > kMaxBitmapBytes / row)) return -1;
+  return row * rows;
+}
+
 int32_t BitmapPitch(int32_t aWidth, TPixelFormat aFormat) {
-  const int64_t bits = static_cast<int64_t>(std::max(aWidth, 0)) * PixelFormatBits(aFormat);
-  return static_cast<int32_t>((bits + 31) / 32 * 4);
+  const int64_t row = BitmapRowBytes(aWidth, aFormat);
+  return row > kMaxBitmapBytes ? 0 : static_cast<int32_t>(row);
 }
 
 const TBitmapColorTable& GreyColorTable() {
@@ -159,7 +178,7 @@ void TBitmapData::SetPixel(int32_t x, int32_t y, TAlphaColor c) const {
 TBitmap::TBitmap() : FColorTable(GreyColorTable()) {}
 
 TBitmap::TBitmap(int32_t aWidth, int32_t aHeight, TPixelFormat aFormat)
-    : FFormat(aFormat), FColorTable(GreyColorTable()) {
+    : FFormat(IsKnownPixelFormat(aFormat) ? aFormat : TPixelFormat::None), FColorTable(GreyColorTable()) {
   SetSize(aWidth, aHeight);
 }
 
@@ -172,11 +191,19 @@ TBitmap& TBitmap::operator=(const TBitmap& aOther) {
   return *this;
 }
 
+void TBitmap::ReplaceStore(std::vector<uint8_t>&& aStore) {
+  // The new store is allocated while the old one still exists, so the address always
+  // changes: canvases can tell that the store moved. Mappings of the old one end here.
+  FStore = std::move(aStore);
+  ++FStoreId;
+  FMapCount = 0;
+}
+
 void TBitmap::Reallocate() {
+  // A size over the limit is refused as a whole: the bitmap becomes 0 x 0.
+  if (BitmapStoreBytes(FWidth, FHeight, FFormat) < 0) FWidth = FHeight = 0;
   FPitch = BitmapPitch(FWidth, FFormat);
-  // A fresh allocation made while the old one still exists, so the address always
-  // changes: stale mappings and canvases can tell that the store moved.
-  std::vector<uint8_t>(static_cast<size_t>(FPitch) * static_cast<size_t>(FHeight), 0).swap(FStore);
+  ReplaceStore(std::vector<uint8_t>(static_cast<size_t>(FPitch) * static_cast<size_t>(FHeight), 0));
 }
 
 void TBitmap::SetSize(int32_t aWidth, int32_t aHeight) {
@@ -189,10 +216,11 @@ void TBitmap::SetSize(int32_t aWidth, int32_t aHeight) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat aFormat) {
-  if (aFormat == FFormat) return;
-  if (IsEmpty()) {
+  if (aFormat == FFormat || !IsKnownPixelFormat(aFormat)) return;
+  if (IsEmpty() || BitmapStoreBytes(FWidth, FHeight, aFormat) < 0) {
+    // Nothing to convert: the store is made anew for the new format (or refused).
     FFormat = aFormat;
-    FPitch = BitmapPitch(FWidth, FFormat);
+    Reallocate();
     return;
   }
   TBitmap converted(FWidth, FHeight, aFormat);
@@ -206,7 +234,7 @@ void TBitmap::SetPixelFormat(TPixelFormat aFormat) {
   converted.Unmap(dst);
   FFormat = aFormat;
   FPitch = converted.FPitch;
-  FStore = std::move(converted.FStore);
+  ReplaceStore(std::move(converted.FStore));
 }
 
 void TBitmap::Assign(const TBitmap& aSource) {
@@ -215,7 +243,7 @@ void TBitmap::Assign(const TBitmap& aSource) {
   FHeight = aSource.FHeight;
   FPitch = aSource.FPitch;
   FFormat = aSource.FFormat;
-  FStore = aSource.FStore;
+  ReplaceStore(std::vector<uint8_t>(aSource.FStore));
   FColorTable = aSource.FColorTable;
 }
 
@@ -240,11 +268,12 @@ bool TBitmap::Map(TMapAccess aAccess, TBitmapData& aData) {
   aData.PixelFormat = FFormat;
   aData.Access = aAccess;
   aData.ColorTable = &FColorTable;
+  aData.Store = FStoreId;
   ++FMapCount;
   return true;
 }
 
 void TBitmap::Unmap(TBitmapData& aData) {
-  if (aData.Data != nullptr && FMapCount > 0) --FMapCount;
+  if (aData.Data != nullptr && aData.Store == FStoreId && FMapCount > 0) --FMapCount;
   aData = TBitmapData{};
 }

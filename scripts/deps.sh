@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build needs, when they are missing.
-# Usage: scripts/deps.sh [bench|wine]   (bench adds OpenCV for the benchmarks; wine adds
-# MinGW-w64 and Wine for the Windows cross-build)
+# Usage: scripts/deps.sh [bench|wine|fuzz]   (OpenCV and Boost serve the tests' reference
+# comparisons and the benchmarks; bench adds Clipper for the benchmarks; wine adds MinGW-w64
+# and Wine for the Windows cross-build; fuzz adds clang and its libFuzzer and sanitizer
+# runtimes for scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libboost-dev fonts-dejavu-core)
+          libbenchmark-dev libboost-dev libtbb-dev libhwy-dev fonts-dejavu-core libopencv-core-dev
+          libopencv-imgproc-dev)
 if [[ "${1:-}" == bench ]]; then
-  packages+=(libopencv-core-dev libopencv-imgproc-dev libpolyclipping-dev)
+  packages+=(libpolyclipping-dev libgeos-dev libcgal-dev libgmp-dev libmpfr-dev)
+fi
+if [[ "${1:-}" == fuzz ]]; then
+  packages+=(clang libclang-rt-dev)
 fi
 if [[ "${1:-}" == wine ]]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

@@ -457,6 +457,36 @@ TEST(HeapLists, RefillingABorrowingListFreesNothingItDoesNotOwn) {
   M().Convert_TFLineArcList_To_TFPointList(&runs, &lst, nullptr);  // frees the copies
   EXPECT_EQ(lst.Count(), 0);
   EXPECT_EQ(((*buf)[1]), (TFPoint{2, 2}));
+
+  // Mixed: one owned point, one borrowed append, one refill. The refill frees the owned
+  // point (the leak check sees it if not) and leaves the borrowed one alone.
+  lst.Add(NewHeapRecord(TFPoint{7, 7}));
+  TDynFPoints dyn{{3, 3}};
+  M().Convert_TDynFPoints_To_TFPointList(dyn, &lst, false);
+  ASSERT_EQ(lst.Count(), 2);
+  EXPECT_FALSE(lst.IsBorrowed(0));
+  EXPECT_TRUE(lst.IsBorrowed(1));
+  M().Convert_TConstFPoints_To_TFPoints(*buf, 0, 2, &lst, true);
+  EXPECT_EQ(ListToVector(lst), (std::vector<TFPoint>{{1, 1}, {2, 2}}));
+  EXPECT_FALSE(lst.HoldsBorrowedItems());
+  EXPECT_EQ(dyn[0], (TFPoint{3, 3}));
+
+  // Copies appended to a list that holds borrowed points are the list's own: the clear
+  // before the next fill frees them (and the two copies already there), not the borrowed.
+  TFPointList borrowed;
+  M().Convert_TConstFPoints_To_TFPoints(*buf, 0, 2, &borrowed, false);
+  M().Copy_TFPointList(&lst, &borrowed, true);
+  ASSERT_EQ(borrowed.Count(), 4);
+  EXPECT_TRUE(borrowed.IsBorrowed(1));
+  EXPECT_FALSE(borrowed.IsBorrowed(2));
+  M().Delete_TFPointList(&borrowed, TFRect{0.5, 1.5, 1.5, 0.5}, true);  // a borrowed and an owned (1, 1)
+  EXPECT_EQ(ListToVector(borrowed), (std::vector<TFPoint>{{2, 2}, {2, 2}}));
+  EXPECT_TRUE(borrowed.IsBorrowed(0));
+  EXPECT_FALSE(borrowed.IsBorrowed(1));
+  M().Convert_TFLineArcList_To_TFPointList(&runs, &borrowed, nullptr);
+  EXPECT_EQ(borrowed.Count(), 0);
+  EXPECT_EQ(((*buf)[0]), (TFPoint{1, 1}));
+  M().Clear_TFPointList(&lst, true);
 }
 
 // ===== Dynamic arrays, grids and pieces =====

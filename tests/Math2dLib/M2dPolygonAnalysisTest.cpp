@@ -6,6 +6,7 @@
 #include <boost/geometry.hpp>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -16,6 +17,7 @@
 #include "M2dGlobals.h"
 #include "M2dManager.h"
 #include "M2dPolygonManager.h"
+#include "M2dQueryer.h"
 #include "UtyDataManager.h"
 
 namespace {
@@ -67,6 +69,34 @@ struct TChain {
   }
   ~TChain() { M().Release_VecPointList(head, tail); }
 };
+
+// ---------------------------------------------------------------------------------------
+// The manager itself
+
+TEST(PolygonManager, SettingsPlaceholdersAndHousekeeping) {
+  EXPECT_EQ(P().UnitFileName(), "TM2dPolygonManager");
+  EXPECT_EQ(P().ConcaveSortType(), cstDistToCnvPt);
+  EXPECT_EQ(std::tuple(P().SplitAngleWeight(), P().DistWeight(), P().IncLWeight()), std::tuple(0.3, 0.7, 0.0));
+  EXPECT_EQ(P().PolygonMergeGap_Inch(), 0);
+  EXPECT_FALSE(P().EnableSpligGap());
+  EXPECT_EQ(gPolygonWorkUnit, uInch);
+  EXPECT_THROW(P().M2dPolygonManagerProc(), EAbstractError);
+  EXPECT_THROW(P().M2dPolygonManagerFunc(), EAbstractError);
+
+  double a = 1, b = 2;
+  P().SwapVariable(&a, &b, sizeof(double));
+  EXPECT_EQ(std::tuple(a, b), std::tuple(2.0, 1.0));
+  EXPECT_TRUE(P().IsEmpty(nullptr));
+  TList list;
+  EXPECT_TRUE(P().IsEmpty(&list));
+  list.Add(&a);
+  EXPECT_FALSE(P().IsEmpty(&list));
+  TDynDynFPoints set = {kUnitSquare, {{5, 5}}}, copy;
+  P().CopyTDynDynFPoints(set, copy, true);
+  EXPECT_EQ(copy[0], (TDynFPoints{{5, 5}}));
+  P().Clear(copy);
+  EXPECT_TRUE(copy.empty());
+}
 
 // ---------------------------------------------------------------------------------------
 // Orientation and area
@@ -194,6 +224,15 @@ TEST(PolygonPointInside, BordersOfTheUnitSquare) {
   }
 }
 
+TEST(PolygonPointInside, QueryerForwardsToTheManager) {
+  const TM2dQueryer& q = *TM2dQueryer::Instance();
+  TChain chain(kUnitSquare);
+  EXPECT_TRUE(q.InSide_Polygon({0, 0.5}, kUnitSquare));
+  EXPECT_FALSE(q.InSide_Polygon({1, 0.5}, kUnitSquare));
+  EXPECT_TRUE(q.InSide_Polygon_PVecPoint({0.5, 0}, chain.head, chain.tail));
+  EXPECT_FALSE(q.InSide_Polygon_PVecPoint({0.5, 1}, chain.head, chain.tail));
+}
+
 TEST(PolygonPointInside, DegenerateContainers) {
   const TFPoint pt{0.5, 0.5};
   EXPECT_FALSE(P().IsPtInPolygon(pt, {}));
@@ -206,6 +245,44 @@ TEST(PolygonPointInside, DegenerateContainers) {
   TPointerList list(square);
   list.list.Put(2, nullptr);
   EXPECT_FALSE(P().IsPtInPolygon_TList(pt, &list.list));
+}
+
+// The crossing-number rule exactly as stated, edge by edge with the division, to pin the
+// blocked and short-cut scan of the array forms to it bit for bit.
+bool LiteralCrossingRule(const TFPoint& pt, const TDynFPoints& poly) {
+  bool inside = false;
+  size_t j = poly.size() - 1;
+  for (size_t i = 0; i < poly.size(); j = i++) {
+    const TFPoint &pi = poly[i], &pj = poly[j];
+    if ((pi.Y <= pt.Y && pt.Y < pj.Y) || (pj.Y <= pt.Y && pt.Y < pi.Y))
+      if (pi.X + (pj.X - pi.X) * (pt.Y - pi.Y) / (pj.Y - pi.Y) > pt.X) inside = !inside;
+  }
+  return inside;
+}
+
+TEST(PolygonPointInside, ArrayScanEqualsTheLiteralRule) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double scale : {1e-9, 1.0, 1e7, 1e300}) {
+    for (int t = 0; t < 40; ++t) {
+      TDynFPoints poly;
+      const int n = 3 + t * 3;
+      for (int i = 0; i < n; ++i) poly.push_back({scale * u(rng), scale * u(rng)});
+      if (t % 10 == 9) poly[static_cast<size_t>(n / 2)].Y = nan;
+      for (int q = 0; q < 200; ++q) {
+        // Queries on vertex coordinates and on edge points as well as random ones.
+        const TFPoint& v = poly[static_cast<size_t>(q) % poly.size()];
+        const TFPoint& w = poly[(static_cast<size_t>(q) + 1) % poly.size()];
+        TFPoint pt{scale * u(rng), scale * u(rng)};
+        if (pick(rng) < 3) pt.Y = v.Y;
+        if (pick(rng) < 3) pt = {(v.X + w.X) / 2, (v.Y + w.Y) / 2};
+        if (pick(rng) < 2) pt.X = v.X;
+        ASSERT_EQ(P().IsPtInPolygon(pt, poly), LiteralCrossingRule(pt, poly)) << scale << " " << t << " " << q;
+      }
+    }
+  }
 }
 
 TEST(PolygonPointInside, ConcaveStarMatchesBoostOffTheBoundary) {
@@ -552,6 +629,45 @@ TEST(PolygonSelfIntersection, SimpleShapesAndContainers) {
   TPointerList list(closed);
   EXPECT_TRUE(P().IsPolygonSelfIntersected_TFPointList(&list.list));
   EXPECT_EQ(list.list.Count(), 4);
+}
+
+// The first crossing is the one the plain pair scan finds (i ascending, j descending, every
+// pair tested), whatever the search skips or reorders.
+TEST(PolygonSelfIntersection, FirstCrossingIsThePlainScans) {
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> grid(0, 8);
+  std::uniform_real_distribution<double> u(0, 8);
+  const TM2dQueryer& q = *TM2dQueryer::Instance();
+  for (int t = 0; t < 300; ++t) {
+    TDynFPoints poly;
+    const int n = 4 + t % 40;
+    for (int i = 0; i < n; ++i)  // grid points give axis-parallel, collinear and touching edges
+      poly.push_back(t % 2 ? TFPoint{double(grid(rng)), double(grid(rng))} : TFPoint{u(rng), u(rng)});
+    TDynFPoints ring = poly;
+    if (!(ring.front() == ring.back())) ring.push_back(ring.front());
+    const int e = static_cast<int>(ring.size()) - 1;
+    int wantI = -1, wantJ = -1;
+    TFPoint wantX{0, 0};
+    for (int i = 0; i <= e - 3 && wantI < 0; ++i)
+      for (int j = e - 1; j >= i + 2; --j) {
+        if (i == 0 && j == e - 1) continue;
+        double xc, yc;
+        TLineIntersectionMode mode;
+        const TFPoint &a = ring[i], &b = ring[i + 1], &c = ring[j], &d = ring[j + 1];
+        if (q.Intersected_Line(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y, xc, yc, &mode) && mode == lIntersection) {
+          wantI = i, wantJ = j, wantX = {xc, yc};
+          break;
+        }
+      }
+    int32_t i1 = -1, i3 = -1;
+    TFPoint x{};
+    const bool got = P().IsPolygonSelfIntersected(poly, &i1, nullptr, &i3, nullptr, &x);
+    SCOPED_TRACE(t);
+    ASSERT_EQ(got, wantI >= 0 && poly.size() >= 4);
+    if (got) {
+      EXPECT_EQ(std::tuple(i1, i3, x.X, x.Y), std::tuple(wantI, wantJ, wantX.X, wantX.Y));
+    }
+  }
 }
 
 // Random polygons: the answer agrees with Boost's is_simple of the closed boundary line

@@ -127,6 +127,24 @@ TEST(PolygonMergeSet, HolesWithEqualTops) {
   ExpectSimpleOutline(merged[0]);
 }
 
+// Known limit of gap channels: a channel runs to the nearest edge of the outline merged so
+// far and may pass through a hole that is merged later (here the wide lower hole lies across
+// the upper hole's channel to the bottom edge), so the result crosses itself. Zero-width
+// bridges cannot: a hole across a bridge's ray has a higher top and is merged first.
+TEST(PolygonMergeSet, GapChannelCanCrossALaterHole) {
+  const auto rect = [](double x, double y, double w, double h) {
+    return TDynFPoints{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  };
+  for (const double gapInch : {0.2, 0.0}) {
+    SCOPED_TRACE(gapInch);
+    TGapScope gap(gapInch);
+    TDynDynFPoints set = {rect(0, 0, 10, 10), rect(3, 1, 4, 1), rect(4, 3, 2, 1)}, merged;
+    P().MergePolygons(set, 0, merged);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(P().IsPolygonSelfIntersected(merged[0]), gapInch != 0);
+  }
+}
+
 TEST(PolygonMergeSet, ProgressAndSmallSets) {
   TGapScope gap(0);
   std::vector<std::pair<std::string, int>> calls;

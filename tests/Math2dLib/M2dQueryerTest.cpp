@@ -57,7 +57,9 @@ const LineCase kLineCases[] = {
     {"slanted disjoint", 0, 0, 1, 1, 3, 0, 2, 1, false, kFar, kFar, lNoIntersection},
     {"parallel diagonals", 0, 0, 10, 10, 0, 1, 10, 11, false, kFar, kFar, lNoIntersection},
     // Exact side values on rounded slopes miss some shared end points; callers rely on it.
-    {"shared end missed by rounding", 2, -5, 4, -3, -3, -1, 2, -5, false, kFar, kFar, lNoIntersection},
+    // The rounded side value of (2, -5) against the other line is not 0: the shared end is a touch.
+    {"shared end off by rounding", 2, -5, 4, -3, -3, -1, 2, -5, true, 2, -5, lTouch},
+    {"shared end, degenerate other", 2, -5, 4, -3, 2, -5, 2, -5, false, kFar, kFar, lNoIntersection},
 };
 
 TEST(Queryer, IntersectedLineTable) {
@@ -98,8 +100,8 @@ TEST(Queryer, IntersectedLineEqualSlopesNeverCrossAtInfinity) {
 // Seeded comparison with Boost.Geometry. Random real segments almost never touch, so the
 // two must agree on every pair; crossing points agree to 1e-6 (the slope-intercept form
 // loses precision in proportion to the slopes on steep segments). A tenth of the pairs are
-// axis-parallel. Integer segments sharing an end are only checked for false positives,
-// because the exact side tests on rounded slopes miss some of those touches, as callers expect.
+// axis-parallel. Segments sharing an end point, integer or real, in each of the four ways,
+// must all be touches, as Boost says.
 TEST(Queryer, IntersectedLineAgreesWithBoostGeometry) {
   std::mt19937_64 rng(20261221);
   std::uniform_real_distribution<double> u(-1000, 1000);
@@ -132,17 +134,22 @@ TEST(Queryer, IntersectedLineAgreesWithBoostGeometry) {
   EXPECT_LT(worst, 1e-6);
 
   std::uniform_int_distribution<int> k(-5, 5);
-  int touches = 0;
+  int shared = 0, agree = 0;
   for (int i = 0; i < 20000; ++i) {
-    const double sx = k(rng), sy = k(rng);
-    const double a[4] = {double(k(rng)), double(k(rng)), double(k(rng)), double(k(rng))};
+    double p[8];
+    for (double& v : p) v = i % 2 ? double(k(rng)) : u(rng);
+    const int from = (i / 2) % 2, to = 2 + (i / 4) % 2;  // P1 or P2 onto P3 or P4
+    p[2 * to] = p[2 * from], p[2 * to + 1] = p[2 * from + 1];
+    const BSegment s1{{p[0], p[1]}, {p[2], p[3]}}, s2{{p[4], p[5]}, {p[6], p[7]}};
+    if (bg::equals(s1.first, s1.second) || bg::equals(s2.first, s2.second)) continue;
+    ++shared;
     double xc, yc;
-    if (Q().Intersected_Line(sx, sy, a[0], a[1], a[2], a[3], sx, sy, xc, yc)) {
-      ++touches;
-      EXPECT_TRUE(bg::intersects(BSegment{{sx, sy}, {a[0], a[1]}}, BSegment{{a[2], a[3]}, {sx, sy}}));
-    }
+    TLineIntersectionMode mode = lNoIntersection;
+    const bool ours = Q().Intersected_Line(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], xc, yc, &mode);
+    agree += ours == bg::intersects(s1, s2) && mode != lNoIntersection;
   }
-  EXPECT_GT(touches, 10000);
+  EXPECT_GT(shared, 17000);
+  EXPECT_EQ(agree, shared) << "shared-end pairs agreeing with Boost";
 }
 
 TEST(Queryer, IntersectedExtendLine) {
@@ -254,16 +261,37 @@ TEST(Queryer, IntersectedLineCircle01) {
   EXPECT_EQ(p1, (TFPoint{-99, -99}));
 }
 
-TEST(Queryer, IntersectedLineArcTellsTheUser) {
-  std::vector<std::string> messages;
-  Q().SetMessageSink([&](const std::string& s) { messages.push_back(s); });
-  int32_t n = 7;
-  TFPoint a{1, 2}, b{3, 4};
-  EXPECT_FALSE(Q().Intersected_LineArc({0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}, n, a, b));
-  Q().SetMessageSink(nullptr);
-  EXPECT_EQ(messages, std::vector<std::string>{"Intersected_LineArc() Not ready yet."});
-  EXPECT_EQ(n, 7);
-  EXPECT_EQ(a, (TFPoint{1, 2}));
+TEST(Queryer, IntersectedLineArc) {
+  // The counter-clockwise quarter from (1, 0) to (0, 1) about the origin, unless given.
+  struct Case {
+    const char* name;
+    TFPoint s, e, arcS, arcE;
+    int32_t count;
+    TFPoint p1, p2;
+  };
+  const double h = std::sqrt(0.5), c30 = std::sqrt(3.0) / 2;
+  const Case cases[] = {
+      {"crosses inside the sweep", {0, 0}, {1, 1}, {1, 0}, {0, 1}, 1, {h, h}, {-9, -9}},
+      {"one of two crossings in the sweep", {-2, 0.5}, {2, 0.5}, {1, 0}, {0, 1}, 1, {c30, 0.5}, {-9, -9}},
+      {"both crossings outside the sweep", {-2, -0.5}, {2, -0.5}, {1, 0}, {0, 1}, 0, {-9, -9}, {-9, -9}},
+      {"tangent at the arc's end", {-1, 1}, {1, 1}, {1, 0}, {0, 1}, 1, {0, 1}, {-9, -9}},
+      {"full circle, start side first", {2, 0}, {-2, 0}, {0, 1}, {0, 1}, 2, {1, 0}, {-1, 0}},
+      {"the long way round", {-2, -0.5}, {2, -0.5}, {0, 1}, {1, 0}, 2, {-c30, -0.5}, {c30, -0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t n = -1;
+    TFPoint p1{-9, -9}, p2{-9, -9};
+    EXPECT_EQ(Q().Intersected_LineArc(c.s, c.e, c.arcS, c.arcE, {0, 0}, n, p1, p2), c.count > 0);
+    EXPECT_EQ(n, c.count);
+    EXPECT_NEAR(p1.X, c.p1.X, 1e-12);
+    EXPECT_NEAR(p1.Y, c.p1.Y, 1e-12);
+    EXPECT_NEAR(p2.X, c.p2.X, 1e-12);
+    EXPECT_NEAR(p2.Y, c.p2.Y, 1e-12);
+  }
+  int32_t n = -1;
+  TFPoint p1, p2;
+  EXPECT_FALSE(Q().Intersected_LineArc({-1, 0}, {1, 0}, {0, 0}, {0, 0}, {0, 0}, n, p1, p2));  // zero radius
 }
 
 TEST(Queryer, Rectangles) {

@@ -214,15 +214,21 @@ TEST_F(ShapeDecoder, ArcSpecialCases) {
   ASSERT_TRUE(Decoder().ArcToPolyLine01(c, s, e, oCCW, B(), n));
   EXPECT_EQ(n, 2);
   EXPECT_EQ(B()[1], e);
-  // End on the centre: no angle, so a whole turn, bounded.
+  // A zero radius gives nothing, and so does an end on the centre (or within 1e-10 of
+  // it): it has no direction to end at.
   for (TRotateOrient o : {oCCW, oCW}) {
-    ASSERT_TRUE(Decoder().ArcToPolyLine01(c, s, c, o, B(), n));
-    EXPECT_EQ(n, 890) << o;
-    EXPECT_EQ(B()[n - 1], c);
+    SCOPED_TRACE(o);
+    for (const TFPoint& end : {c, TFPoint{1e-11, -1e-11}}) {
+      n = 99;
+      EXPECT_FALSE(Decoder().ArcToPolyLine01(c, s, end, o, B(), n));
+      EXPECT_EQ(n, 0);
+      TOwnedList out;
+      EXPECT_FALSE(Decoder().ArcToPolyLine_TFPointList(c, s, end, o, &out.list));
+      EXPECT_EQ(out.list.Count(), 0);
+    }
+    EXPECT_FALSE(Decoder().ArcToPolyLine01(c, c, s, o, B(), n));
+    EXPECT_EQ(n, 0);
   }
-  // A zero radius gives nothing.
-  EXPECT_FALSE(Decoder().ArcToPolyLine01(c, c, s, oCCW, B(), n));
-  EXPECT_EQ(n, 0);
 }
 
 TEST_F(ShapeDecoder, ChainedArcSkipsItsJoint) {

@@ -340,6 +340,8 @@ TEST(RastRaw, CreateDIBSizes) {
       {5, 2, itRGB24, 32, true},  {1, 1, itRGB24, 4, true},     {4, 3, itRGB24, 36, true},
       {5, 2, itRGBA32, 0, false}, {-5, 2, itRGB24, 0, false},   {0, 2, itRGB24, 0, false},
       {40000, 40000, itRGB24, 0, false},  // 4.8 GB: refused
+      {INT32_MAX, INT32_MAX, itRGB24, 0, false},  // the product passes 64 bits: refused, not wrapped
+      {27000, 27000, itRGB24, 0, false},  // 2.19 GB: past the limit, though under 32 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -355,6 +357,40 @@ TEST(RastRaw, CreateDIBSizes) {
     RM().FreeDIB(dib);
     EXPECT_EQ(dib.pData, nullptr);
   }
+}
+
+// Sizes past the one store limit are refused before anything is allocated or written.
+TEST(RastRaw, SizesPastTheLimitAreRefused) {
+  const uint8_t pixels[16] = {};
+  TBitmap target(2, 2, TPixelFormat::BGR);
+  EXPECT_FALSE(RM().DIBToTBitmap(pixels, 1073741825, 1, 32, &target));  // 4 GiB row from 16 bytes
+  EXPECT_FALSE(RM().DIBToTBitmap(pixels, 600000000, 1, 32, &target));
+  EXPECT_FALSE(RM().DIBToTBitmap(pixels, INT32_MAX, INT32_MAX, 8, &target));
+  EXPECT_EQ(target.Width(), 2);  // left as it was
+  EXPECT_EQ(target.PixelFormat(), TPixelFormat::BGR);
+
+  // A raw record that claims a huge size with a small buffer.
+  TImageRaw dib;
+  RM().CreateDIB(dib, 2, 2, itRGB24);
+  dib.ImgW = INT32_MAX;
+  dib.ImgH = INT32_MAX;
+  EXPECT_FALSE(RM().DIBToTBitmap(dib, &target));
+  dib.ImgW = 1073741825;
+  dib.ImgH = 1;
+  dib.DataByte = UINT32_MAX;  // lies too
+  EXPECT_FALSE(RM().DIBToTBitmap(dib, &target));
+  EXPECT_EQ(target.Width(), 2);
+
+  // A grid larger than the picture is valid, one larger than a picture may be is not.
+  TBitmap bmp = Pattern(4, 4, TPixelFormat::BGR);
+  TGridIntColors grid;
+  EXPECT_FALSE(RM().GetGridColors(&bmp, TPoint{1, 1}, INT32_MAX, INT32_MAX, grid));
+  EXPECT_FALSE(RM().GetGridColors(&bmp, TPoint{1, 1}, 1 << 20, 1 << 20, grid));
+  EXPECT_TRUE(grid.empty());
+  ASSERT_TRUE(RM().GetGridColors(&bmp, TPoint{1, 1}, 9, 7, grid));
+  EXPECT_EQ(grid.size(), 7u);
+  EXPECT_EQ(grid[6][8], -1);
+  EXPECT_EQ(bmp.MapCount(), 0);
 }
 
 TEST(RastRaw, PackAndUnpack24) {

@@ -263,6 +263,22 @@ TEST(RGBGradient, ChannelsWrapAtEightBits) {
   EXPECT_EQ(std::get<2>(PixelRgb(bmp, 5, 0)), 15);
 }
 
+// 0 x 5 is not empty by the buffer rules, and the ramp has nothing to paint there.
+TEST(RGBGradient, SizeWithoutAreaSucceedsWithNothingPainted) {
+  for (TPixelFormat f : {TPixelFormat::BGRA, TPixelFormat::RGB}) {
+    SCOPED_TRACE(PixelFormatName(f));
+    TBitmap noWidth(0, 5, f), noHeight(5, 0, f);
+    EXPECT_TRUE(Painter().Paint_RGBGradient(&noWidth, 1, 1, 1, kBackground));
+    EXPECT_TRUE(Painter().Paint_RGBGradient(&noHeight, 1, 1, 1, kBackground));
+    EXPECT_EQ(noWidth.Height(), 5);
+    EXPECT_EQ(noWidth.MapCount(), 0);
+  }
+  TBitmap empty, indexed(0, 5, TPixelFormat::A);
+  EXPECT_FALSE(Painter().Paint_RGBGradient(&empty, 1, 1, 1, kBackground));  // 0 x 0 is empty
+  EXPECT_FALSE(Painter().Paint_RGBGradient(&indexed, 1, 1, 1, kBackground));  // not a ramp format
+  EXPECT_FALSE(Painter().Paint_RGBGradient(nullptr, 1, 1, 1, kBackground));
+}
+
 // ---------------------------------------------------------------------------------------
 // Fills
 

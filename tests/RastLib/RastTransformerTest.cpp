@@ -156,6 +156,19 @@ TEST(BmpResize, ResamplerRefusals) {
   EXPECT_EQ(src.MapCount(), 0);
 }
 
+// A target past the store limit is refused before anything is allocated: neither bitmap
+// changes.
+TEST(BmpResize, TargetsPastTheLimitAreRefused) {
+  TBitmap src = Coded(3, 3), dest = Coded(2, 2);
+  EXPECT_FALSE(Transformer().BmpResize(&src, 1073741825, 1));
+  EXPECT_FALSE(Transformer().BmpResize(&src, &dest, INT32_MAX, INT32_MAX));
+  EXPECT_FALSE(Transformer().BmpResize(&src, &dest, 1e12));
+  EXPECT_EQ(SizeOf(src), TSize(3, 3));
+  EXPECT_EQ(SizeOf(dest), TSize(2, 2));
+  EXPECT_EQ(PixelAt(src, 2, 1), Code(2, 1));
+  EXPECT_EQ(PixelAt(dest, 1, 1), Code(1, 1));
+}
+
 TEST(RastTransformer, Settings) {
   EXPECT_EQ(Transformer().UnitFileName(), "TRastTransformer");
   EXPECT_EQ(Transformer().CanvasFillColor(), 0xFF000000u);

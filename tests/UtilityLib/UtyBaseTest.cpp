@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "UtyBase.h"
 
@@ -61,6 +63,45 @@ TEST(List, OrderAndIndexErrors) {
   EXPECT_THROW(list.Delete(5), EListError);
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
+}
+
+// Ownership travels with the item through every way of moving or removing it; the freeing
+// clear frees exactly the items the list owns.
+TEST(List, BorrowedMarksFollowTheItems) {
+  int a = 1, b = 2, c = 3;
+  TList list;
+  list.AddBorrowed(&a);
+  list.Add(&b);
+  list.AddBorrowed(&c);
+  list.Exchange(0, 1);  // b, a, c
+  std::reverse(list.List(), list.List() + list.Count());  // c, a, b: reordered behind its back
+  EXPECT_TRUE(list.IsBorrowed(0));
+  EXPECT_TRUE(list.IsBorrowed(1));
+  EXPECT_FALSE(list.IsBorrowed(2));
+
+  list.Delete(0);  // c leaves with its mark
+  list.Add(&c);    // back as an item the list does not borrow
+  EXPECT_FALSE(list.IsBorrowed(2));
+  list.Put(0, &b);  // a replaced: its mark goes
+  EXPECT_FALSE(list.IsBorrowed(0));
+  EXPECT_FALSE(list.HoldsBorrowedItems());
+
+  // A pointer held twice, once borrowed: one instance is the list's.
+  list.Clear();
+  list.AddBorrowed(&a);
+  list.Add(&a);
+  list.Put(1, &b);  // the owned instance replaced; the borrowed one stays
+  EXPECT_TRUE(list.IsBorrowed(0));
+  list.Add(&a);
+  list.AddBorrowed(&c);
+  list.SetCount(2);  // a (borrowed), b: the mark of c goes with it
+  list.Add(&c);
+  list.Add(&a);
+  std::vector<void*> freed;
+  list.FreeOwnedAndClear([&](void* p) { freed.push_back(p); });
+  EXPECT_EQ(freed, (std::vector<void*>{&b, &c, &a}));
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.HoldsBorrowedItems());
 }
 
 TEST(CursorHolder, GuardRestoresOnEveryExit) {

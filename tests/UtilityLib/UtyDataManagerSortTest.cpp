@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include <pthread.h>
+
 #include "UtyDataManager.h"
 
 namespace {
@@ -96,6 +98,36 @@ std::vector<int32_t> AdversarialKeys(int32_t n) {
   };
   sort(sort, 0, n - 1);
   return val;
+}
+
+// Keys that make the middle element of every range the range's maximum, built without
+// recursion: each partition then moves only that maximum to the end, so a sort that recursed
+// into both parts would nest once per key. The partition is replayed on labels (the key's
+// original index), handing out the largest value still free to the label at the middle.
+std::vector<int32_t> MaxAtMiddleKeys(int32_t n) {
+  std::vector<int32_t> labels = Iota(static_cast<size_t>(n)), keys(static_cast<size_t>(n));
+  for (int32_t hi = n - 1; hi >= 0; --hi) {
+    const auto mid = static_cast<size_t>(hi / 2);
+    keys[static_cast<size_t>(labels[mid])] = hi;
+    std::swap(labels[mid], labels[static_cast<size_t>(hi)]);
+  }
+  return keys;
+}
+
+// Runs aWork on a thread with a stack of aStackBytes.
+template <class Work>
+void RunOnSmallStack(size_t aStackBytes, Work aWork) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, aStackBytes), 0);
+  pthread_t thread;
+  auto trampoline = [](void* w) -> void* {
+    (*static_cast<Work*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &aWork), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 struct KeySet { const char* name; std::vector<int32_t> keys; };
@@ -203,6 +235,27 @@ TEST(DataManagerSort, EveryFormGivesTheReferenceOrder) {
       }
     }
   }
+}
+
+// The sort recurses only into the smaller part: on keys that split off one element per
+// partition it needs a few frames, where recursing into both parts would need one per key.
+// A 128 KiB stack holds the former and not 8,000 nested calls.
+TEST(DataManagerSort, WorstCaseSplitsStayWithinASmallStack) {
+  const std::vector<int32_t> keys = MaxAtMiddleKeys(8000);
+  std::vector<int32_t> sortedKeys(keys);
+  std::sort(sortedKeys.begin(), sortedKeys.end());
+  ASSERT_EQ(sortedKeys, Iota(keys.size()));  // a permutation of 0..n-1
+
+  TDynIntegers array = keys;
+  TRecList list(Records(keys));
+  RunOnSmallStack(128 * 1024, [&] {
+    DM().IncSortData_IntegerArray(array);
+    DM().IncSortDataByIntMember(&list.list, kIntOff);  // through the (key, slot) pairs
+  });
+  EXPECT_EQ(array, sortedKeys);
+  std::vector<int32_t> byList;
+  for (int32_t i = 0; i < list.list.Count(); ++i) byList.push_back(static_cast<const TRec*>(list.list[i])->iKey);
+  EXPECT_EQ(byList, sortedKeys);
 }
 
 TEST(DataManagerSort, FloatSortListAndPointerSort) {

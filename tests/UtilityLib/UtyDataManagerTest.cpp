@@ -243,6 +243,17 @@ TEST(DataManagerList, RecordsAreOwnedCopies) {
   DM().DeleteData(&l.list, 1, kNode);
   DM().DeleteData(&l.list, 7, kNode);
   EXPECT_EQ(l.Ids(), (V{0, 1, 2}));
+
+  // Borrowed records are dropped, never freed, by the deleting and releasing calls.
+  TNode outside[2] = {Rec(5), Rec(6)};
+  TRecords mixed{4};
+  mixed.list.AddBorrowed(&outside[0]);
+  mixed.list.AddBorrowed(&outside[1]);
+  DM().DeleteData(&mixed.list, 1, kNode);
+  EXPECT_EQ(mixed.Ids(), (V{4, 6}));
+  DM().ReverseData(&mixed.list);
+  EXPECT_TRUE(mixed.list.IsBorrowed(0));
+  EXPECT_EQ(outside[0].id, 5);
   DM().ReverseData(&l.list);
   EXPECT_EQ(l.Ids(), (V{2, 1, 0}));
   DM().SwapData(&l.list, 0, 2);

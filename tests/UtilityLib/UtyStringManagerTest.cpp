@@ -73,7 +73,9 @@ TEST(StringManager, GetSubStringGivesAbsolutePosition) {
       {"whole string", "b", "abcb", 0, 0, false, false, true, 1, 2},
       {"absent", "z", "abc", 0, 0, false, false, false, 1, 0},
       {"end past length", "b", "abcb", 3, 5, true, true, false, 1, -1},
-      {"start below 1", "a", "abcb", 0, 2, true, true, false, 1, -1},
+      {"start 0 read as 1", "a", "abcb", 0, 2, true, true, true, 1, 1},
+      {"start below 1 read as 1", "b", "abcb", -7, 3, true, true, true, 1, 2},
+      {"start below 1, end before 1", "a", "abcb", -7, 0, true, true, false, 1, -1},
       {"start after end", "a", "abcb", 3, 2, true, true, false, 1, -1},
       {"empty substring", "", "abc", 0, 0, false, false, false, 0, -1},
       {"empty string", "a", "", 0, 0, false, false, false, 0, -1},
@@ -295,6 +297,22 @@ TEST(StringManager, FixedFormatNumbers) {
       case Dec: SM().StringToDecimal_Decimal(c.text, c.M, c.N, v); break;
     }
     EXPECT_EQ(v, c.expected);  // exact: the nearest double to the decimal value
+  }
+}
+
+// A second sign is malformed in every reader, whichever the signs are.
+TEST(StringManager, SecondSignIsMalformedInEveryReader) {
+  for (const char* text : {"+-6", "-+6", "++6", "--6"}) {
+    SCOPED_TRACE(text);
+    double v = 1.0;
+    SM().StringToDecimal_LeadZeroOmitted(text, 2, 1, v);
+    EXPECT_EQ(v, 1.0);
+    SM().StringToDecimal_TailZeroOmitted(text, 2, 1, v);
+    EXPECT_EQ(v, 1.0);
+    EXPECT_THROW(SM().StringToDecimal_Decimal(text, 2, 1, v), EConvertError);
+    EXPECT_THROW(SM().StringToDecimal_LeadZeroOmitted(std::string(text) + ".5", 2, 1, v), EConvertError);
+    EXPECT_THROW(SM().StringToDecimal_Decimal(std::string("1e") + text, 2, 1, v), EConvertError);
+    EXPECT_EQ(v, 1.0);
   }
 }
 

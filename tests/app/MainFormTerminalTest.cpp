@@ -17,9 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "M2dQueryer.h"
 #include "MainFormFixture.h"
-#include "StartUp.h"
 
 namespace fs = std::filesystem;
 
@@ -365,14 +363,3 @@ TEST_F(MainFormTest, WindowGeometryAndTheLastTabAreRemembered) {
   EXPECT_EQ(FForm->size(), size);
 }
 
-// The library's one user message reaches the application's message box.
-TEST(ControllerStartUp, LibraryMessagesGoToTheMessageBox) {
-  std::vector<std::string> shown;
-  SetMessageHook([&](const std::string& aText) { shown.push_back(aText); });
-  RouteLibraryMessages();
-  int32_t count = -1;
-  TFPoint p1{}, p2{};
-  EXPECT_FALSE(TM2dQueryer::Instance()->Intersected_LineArc({0, 0}, {2, 0}, {1, 0}, {0, 1}, {0, 0}, count, p1, p2));
-  SetMessageHook({});
-  EXPECT_EQ(shown, std::vector<std::string>{"Intersected_LineArc() Not ready yet."});
-}

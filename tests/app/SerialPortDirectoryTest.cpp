@@ -73,6 +73,7 @@ TEST(SerialPortDirectory, DevFamiliesGetStableComNumbers) {
       {"ttyUSB17", 217},   {"rfcomm0", 300},    {"rfcomm99", 399},   {"ttyUSB01", 0},
       {"ttyS", 0},         {"ttyS-1", 0},       {"ttyS1a", 0},       {"tty0", 0},
       {"ttyprintk", 0},    {"console", 0},      {"ttyusb0", 0},      {"rfcomm", 0},
+      {"ttyACM-0", 0},     {"ttyUSB+1", 0},     {"ttyS-00", 0},      {"rfcomm-0", 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.device);
@@ -93,6 +94,7 @@ TEST(SerialPortDirectory, ComDevicePathsParseOnlyInTheirExactForm) {
   } kCases[] = {
       {"\\\\.\\COM3", 3},  {"\\\\.\\COM10", 10},    {"\\\\.\\com7", 7},  {"\\\\.\\COM0", 0},
       {"\\\\.\\COM03", 0}, {"\\\\.\\COM-3", 0},     {"\\\\.\\COM", 0},   {"\\\\.\\COM3x", 0},
+      {"\\\\.\\COM-0", 0}, {"\\\\.\\COM+3", 0},
       {"COM3", 0},         {"\\\\.\\COM99999999999", 0}, {"\\\\.\\COM3/../x", 0}, {"", 0},
   };
   for (const auto& c : kCases) {

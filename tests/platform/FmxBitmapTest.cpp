@@ -56,6 +56,112 @@ TEST(BitmapMapping, UnmapAfterResizeIsHarmless) {
   EXPECT_EQ(bmp.MapCount(), 0);
 }
 
+// Every call that replaces the store ends the mappings of the old one: their Unmap must
+// not count against a mapping of the new store.
+TEST(BitmapMapping, StoreReplacingCallsEndOldMappings) {
+  struct Case {
+    const char* name;
+    void (*replace)(TBitmap&);
+  };
+  const Case cases[] = {
+      {"SetSize", [](TBitmap& b) { b.SetSize(9, 9); }},
+      {"SetPixelFormat", [](TBitmap& b) { b.SetPixelFormat(TPixelFormat::RGB); }},
+      {"Assign", [](TBitmap& b) { b.Assign(TBitmap(7, 7, TPixelFormat::A)); }},
+      {"Assign same size", [](TBitmap& b) { b.Assign(TBitmap(4, 4)); }},
+      {"operator=", [](TBitmap& b) { b = TBitmap(2, 3, TPixelFormat::BGR); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bmp(4, 4);
+    TBitmapData stale;
+    ASSERT_TRUE(bmp.Map(TMapAccess::Read, stale));
+    const void* oldStore = stale.Data;
+    c.replace(bmp);
+    EXPECT_NE(bmp.Bits(), oldStore);
+    EXPECT_EQ(bmp.MapCount(), 0);
+    TBitmapData fresh;
+    ASSERT_TRUE(bmp.Map(TMapAccess::ReadWrite, fresh));
+    bmp.Unmap(stale);  // harmless: the fresh mapping still counts
+    EXPECT_EQ(stale.Data, nullptr);
+    EXPECT_EQ(bmp.MapCount(), 1);
+    // The fresh mapping describes the store as it now is.
+    EXPECT_EQ(fresh.Data, bmp.Bits());
+    EXPECT_EQ(fresh.Pitch, bmp.Pitch());
+    EXPECT_EQ(fresh.PixelFormat, bmp.PixelFormat());
+    fresh.SetPixel(bmp.Width() - 1, bmp.Height() - 1, 0xFF808080);  // exact in every format here
+    EXPECT_EQ(fresh.GetPixel(bmp.Width() - 1, bmp.Height() - 1), 0xFF808080u);
+    bmp.Unmap(fresh);
+    EXPECT_EQ(bmp.MapCount(), 0);
+  }
+}
+
+// Calls that keep the store keep its mappings.
+TEST(BitmapMapping, StoreKeepingCallsKeepMappings) {
+  TBitmap bmp(4, 4);
+  TBitmapData d;
+  ASSERT_TRUE(bmp.Map(TMapAccess::Read, d));
+  bmp.Clear(0xFF0000FF);
+  bmp.SetPixelFormat(TPixelFormat::BGRA);
+  bmp.SetSize(4, 4);
+  EXPECT_EQ(d.Data, bmp.Bits());
+  EXPECT_EQ(d.GetPixel(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(bmp.MapCount(), 1);
+  bmp.Unmap(d);
+  EXPECT_EQ(bmp.MapCount(), 0);
+}
+
+// Sizes are computed in 64 bits against one limit: a store past it is refused, never
+// allocated with a wrapped size.
+TEST(BitmapSize, OverTheLimitIsRefusedNotWrapped) {
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    TPixelFormat f;
+  };
+  const Case cases[] = {
+      {"pitch wraps to 4", 1073741825, 1, TPixelFormat::BGRA},
+      {"pitch turns negative", 600000000, 1, TPixelFormat::BGRA},
+      {"rows past the limit", 65536, 65536, TPixelFormat::BGRA},
+      {"both sides at INT_MAX", INT32_MAX, INT32_MAX, TPixelFormat::RGBA32F},
+      {"monochrome row past the limit", INT32_MAX, 9, TPixelFormat::L},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(BitmapStoreBytes(c.w, c.h, c.f), 0);
+    TBitmap bmp(c.w, c.h, c.f);
+    EXPECT_EQ(bmp.Width(), 0);
+    EXPECT_EQ(bmp.Height(), 0);
+    EXPECT_TRUE(bmp.IsEmpty());
+    TBitmapData d;
+    EXPECT_FALSE(bmp.Map(TMapAccess::Read, d));
+    EXPECT_EQ(d.GetPixel(1, 0), 0u);
+    bmp.Clear(0xFFFFFFFF);  // nothing to write
+
+    TBitmap grown(3, 3, c.f);
+    grown.SetSize(c.w, c.h);
+    EXPECT_TRUE(grown.IsEmpty());
+    EXPECT_EQ(grown.Bits(), nullptr);
+  }
+  // 64-bit arithmetic at the edges of the limit itself.
+  EXPECT_EQ(BitmapRowBytes(1073741825, TPixelFormat::BGRA), int64_t{4294967300});
+  EXPECT_EQ(BitmapPitch(1073741825, TPixelFormat::BGRA), 0);
+  EXPECT_EQ(BitmapStoreBytes(INT32_MAX, 1, TPixelFormat::A), -1);  // padded to 2^31
+  EXPECT_EQ(BitmapStoreBytes(INT32_MAX - 3, 1, TPixelFormat::A), int64_t{INT32_MAX} - 3);
+  EXPECT_EQ(BitmapStoreBytes(16384, 16384, TPixelFormat::BGRA), int64_t{1} << 30);
+  EXPECT_EQ(BitmapStoreBytes(5, 0, TPixelFormat::BGRA), 0);
+}
+
+// A format change that the limit cannot hold empties the bitmap.
+TEST(BitmapSize, FormatChangePastTheLimitEmpties) {
+  TBitmap bmp(12000, 12000, TPixelFormat::L);  // 18 MB at one bit per pixel
+  ASSERT_FALSE(bmp.IsEmpty());
+  bmp.SetPixelFormat(TPixelFormat::RGBA32F);  // would be 2.3 GB
+  EXPECT_EQ(bmp.PixelFormat(), TPixelFormat::RGBA32F);
+  EXPECT_TRUE(bmp.IsEmpty());
+  EXPECT_EQ(bmp.Width(), 0);
+  EXPECT_EQ(bmp.Bits(), nullptr);
+}
+
 TEST(BitmapSize, SameSizeKeepsBufferNewSizeZeroFills) {
   TBitmap bmp(5, 4);
   bmp.Clear(0xFFFFFFFF);
@@ -207,6 +313,54 @@ TEST(BitmapFormats, EveryNameRepresentable) {
   ASSERT_TRUE(bmp.Map(TMapAccess::Read, d));
   EXPECT_EQ(d.GetPixel(0, 0), 0u);
   bmp.Unmap(d);
+}
+
+TEST(BitmapFormats, ValuesOutsideTheEnumerationAreRefused) {
+  const auto bogus = static_cast<TPixelFormat>(200);
+  EXPECT_FALSE(IsKnownPixelFormat(bogus));
+  EXPECT_STREQ(PixelFormatName(bogus), "None");
+  EXPECT_EQ(PixelFormatBits(bogus), 0);
+  EXPECT_FALSE(IsStoredPixelFormat(bogus));
+
+  TBitmap bmp(3, 3);
+  bmp.Clear(0xFF336699);
+  bmp.SetPixelFormat(bogus);
+  EXPECT_EQ(bmp.PixelFormat(), TPixelFormat::BGRA);
+  TBitmapData d;
+  ASSERT_TRUE(bmp.Map(TMapAccess::Read, d));
+  EXPECT_EQ(d.GetPixel(2, 2), 0xFF336699u);
+  bmp.Unmap(d);
+
+  TBitmap made(3, 3, bogus);
+  EXPECT_EQ(made.PixelFormat(), TPixelFormat::None);
+  EXPECT_TRUE(made.IsEmpty());
+}
+
+// "None" keeps its size but has no pixels, and every query says so.
+TEST(BitmapFormats, NoneWithASizeIsEmptyForEveryQuery) {
+  TBitmap made(5, 4, TPixelFormat::None);
+  TBitmap converted(5, 4);
+  converted.SetPixelFormat(TPixelFormat::None);
+  for (TBitmap* bmp : {&made, &converted}) {
+    EXPECT_EQ(bmp->Width(), 5);
+    EXPECT_EQ(bmp->Height(), 4);
+    EXPECT_TRUE(bmp->IsEmpty());
+    EXPECT_EQ(bmp->Pitch(), 0);
+    EXPECT_EQ(bmp->BytesPerPixel(), 0);
+    EXPECT_EQ(bmp->Bits(), nullptr);
+    TBitmapData d;
+    EXPECT_FALSE(bmp->Map(TMapAccess::Read, d));
+    EXPECT_EQ(bmp->MapCount(), 0);
+  }
+  // Leaving "None" makes a full store of the size.
+  made.SetPixelFormat(TPixelFormat::BGR);
+  EXPECT_FALSE(made.IsEmpty());
+  EXPECT_EQ(made.Pitch(), 16);
+  TBitmapData d;
+  ASSERT_TRUE(made.Map(TMapAccess::ReadWrite, d));
+  d.SetPixel(4, 3, 0xFF010203);
+  EXPECT_EQ(d.GetPixel(4, 3), 0xFF010203u);
+  made.Unmap(d);
 }
 
 TEST(BitmapFormats, SetPixelFormatConvertsThroughColours) {

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "M2dTypes.h"
@@ -171,6 +172,12 @@ public:
                    double& dist) {
     M2dDetail::PointToSegment<false>(xs, ys, xe, ye, x, y, xc, yc, dist, nullptr, nullptr);
   }
+  // Array form: element i is DistanceL2P of the segment aStarts[i]-aEnds[i] and the point
+  // aPoints[i] (aPoints[0] for every i when it holds one point), closest point and distance,
+  // the same bits as the single call, several per step. False, nothing written, when the
+  // arrays' lengths do not fit together.
+  bool DistanceL2P_Array(std::span<const TFPoint> aStarts, std::span<const TFPoint> aEnds,
+                         std::span<const TFPoint> aPoints, std::span<TFPoint> aClosest, std::span<double> aDist);
 
   // ===== Record makers and normalisers =====
   TFPoint FPoint(double x, double y);
@@ -211,6 +218,7 @@ public:
                              const TFPoint& arcCXY, TRotateOrient aOrnt);
   // Removes every point inside delMinMax (borders included), keeping the others' order.
   void Delete_TFPointList(TFPointList* aPointLst, const TFRect& delMinMax, bool aDoDispose);
+  // With aDisposePt the list's own points are freed; borrowed ones never are.
   void Clear_TFPointList(TFPointList* aPointLst, bool aDisposePt);
   void Clear_TFPointListList(TFPointListList* aPointLstLst, bool aDisposePt);
   void Clear_PFPointList(PFPointList* aPointLst);
@@ -220,7 +228,8 @@ public:
   void Clear_TIntIntList(TIntIntList* aIntIntLst);
   void Clear_TFLineArcList(TFLineArcList* aLnArcLst);
   void Clear_TFLineArcListList(TFLineArcListList* aLnArcLsts);
-  // Appends the source items to the target: heap copies, or the same (borrowed) pointers.
+  // Appends the source items to the target: heap copies (owned by the target), or the same
+  // pointers added as borrowed (TList::AddBorrowed), which the target never frees.
   void Copy_TFPointList(TFPointList* frPtLst, TFPointList* toPtLst, bool allocateMemory);
 
   // ===== Dynamic arrays, grids and pieces =====

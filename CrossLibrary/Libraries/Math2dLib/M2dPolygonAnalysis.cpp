@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "M2dManager.h"
+#include "M2dPolygonCrossing.h"
 #include "M2dPolygonManager.h"
 #include "M2dQueryer.h"
 #include "UtyDataManager.h"
@@ -53,20 +54,57 @@ double ShoelaceSum(int32_t n, PointOf pointOf) {
 
 inline TRotateOrient OrientOfSum(double s) { return s < 0 ? oCW : oCCW; }
 
-// Crossing-number parity of (x, y) against the ring of n points, the first edge running from
-// the last point to the first. An edge counts when its Y span holds y half-open and its X at
+// One edge (pi, pj) of the crossing-number rule: its Y span holds y half-open and its X at
 // height y lies strictly right of x.
+inline bool EdgeSpansY(double yi, double yj, double y) { return ((yi <= y) & (y < yj)) | ((yj <= y) & (y < yi)); }
+inline bool EdgeRightOf(const TFPoint& pi, const TFPoint& pj, double x, double y) {
+  // Where the product cannot overflow and an underflow is negligible, the computed X lies
+  // within a few units in the last place of the edge's X range, so a point well clear of
+  // that range is decided without the division; the answer is the same.
+  const double size = std::fabs(pi.X) + std::fabs(pj.X), dy = std::fabs(pj.Y - pi.Y);
+  if (size < 1e150 && dy < 1e150 && dy >= 1e-30) {
+    const double margin = 1e-12 * size + 1e-280;
+    if (x < std::min(pi.X, pj.X) - margin) return true;
+    if (x > std::max(pi.X, pj.X) + margin) return false;
+  }
+  return pi.X + (pj.X - pi.X) * (y - pi.Y) / (pj.Y - pi.Y) > x;
+}
+
+// Crossing-number parity of (x, y) against the ring of n points, the first edge running from
+// the last point to the first. Each counted edge toggles the answer, so the order in which
+// edges are counted does not matter.
 template <class PointOf>
 bool CrossingParity(int32_t n, PointOf pointOf, double x, double y) {
   bool inside = false;
   TFPoint pj = pointOf(n - 1);
   for (int32_t i = 0; i < n; ++i) {
     const TFPoint pi = pointOf(i);
-    if (((pi.Y <= y) && (y < pj.Y)) || ((pj.Y <= y) && (y < pi.Y))) {
-      if (pi.X + (pj.X - pi.X) * (y - pi.Y) / (pj.Y - pi.Y) > x) inside = !inside;
-    }
+    if (EdgeSpansY(pi.Y, pj.Y, y) && EdgeRightOf(pi, pj, x, y)) inside = !inside;
     pj = pi;
   }
+  return inside;
+}
+
+// The same over contiguous points. A block of edges whose points all lie above y, or all at
+// or below it, has no edge spanning y; only other blocks are walked edge by edge. (A NaN
+// coordinate never spans y, so min and max may pass over it.)
+bool CrossingParity(const TFPoint* p, int32_t n, double x, double y) {
+  bool inside = EdgeSpansY(p[0].Y, p[n - 1].Y, y) && EdgeRightOf(p[0], p[n - 1], x, y);
+  constexpr int32_t kBlock = 16;
+  int32_t i = 1;
+  for (; i + kBlock <= n; i += kBlock) {
+    double lo = p[i - 1].Y, hi = lo;
+    for (int32_t k = i; k < i + kBlock; ++k) {
+      const double v = p[k].Y;
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    if (y < lo || hi <= y) continue;
+    for (int32_t k = i; k < i + kBlock; ++k)
+      if (EdgeSpansY(p[k].Y, p[k - 1].Y, y) && EdgeRightOf(p[k], p[k - 1], x, y)) inside = !inside;
+  }
+  for (; i < n; ++i)
+    if (EdgeSpansY(p[i].Y, p[i - 1].Y, y) && EdgeRightOf(p[i], p[i - 1], x, y)) inside = !inside;
   return inside;
 }
 
@@ -333,14 +371,24 @@ void TM2dPolygonManager::ReSequencePolygonFromTopLeft(TDynFPoints& polygon, TFRe
   if (polygon.empty()) return;
   AddFirstToEnd(polygon);
   const size_t n = polygon.size();
+  // The top point and the bounding box in one pass; the box folds from the queryer's start
+  // values, as its GetMinMax does.
   size_t top = 0;
-  for (size_t i = 1; i < n; ++i)
-    if (polygon[i].Y > polygon[top].Y) top = i;
+  TFRect box{TM2dQueryer::cFarPositive, TM2dQueryer::cFarNegative, TM2dQueryer::cFarNegative,
+             TM2dQueryer::cFarPositive};
+  for (size_t i = 0; i < n; ++i) {
+    const TFPoint& p = polygon[i];
+    if (p.Y > polygon[top].Y) top = i;
+    if (p.X < box.Left) box.Left = p.X;
+    if (p.X > box.Right) box.Right = p.X;
+    if (p.Y < box.Bottom) box.Bottom = p.Y;
+    if (p.Y > box.Top) box.Top = p.Y;
+  }
+  minMax = box;
   const double maxY = polygon[top].Y;
   size_t start = top;
   for (size_t i = 0; i < n; ++i)
     if (IsEqual(polygon[i].Y, maxY) && polygon[i].X < polygon[start].X) start = i;
-  Queryer().GetMinMax_TDynFPoints1(polygon, minMax);
   // The closing copy stands for the first point.
   if (start == 0 || start == n - 1) return;
   TDynFPoints ring;
@@ -382,15 +430,13 @@ void TM2dPolygonManager::ReOrderPolygons_DecTopY(TDynDynFPoints& aPolygons, TDyn
 
 bool TM2dPolygonManager::IsPtInPolygon(const TFPoint& pt, const TDynFPoints& polygon) const {
   if (polygon.empty()) return false;
-  const TFPoint* p = polygon.data();
-  return CrossingParity(static_cast<int32_t>(polygon.size()), [p](int32_t i) { return p[i]; }, pt.X, pt.Y);
+  return CrossingParity(polygon.data(), static_cast<int32_t>(polygon.size()), pt.X, pt.Y);
 }
 
 bool TM2dPolygonManager::IsPtInPolygon_TConstFPonts(const TFPoint& pt, const TConstFPoints& polygon,
                                                     int32_t startID, int32_t endID) const {
   if (!ValidSpan(startID, endID)) return false;
-  const TFPoint* p = &polygon[startID];
-  return CrossingParity(endID - startID + 1, [p](int32_t i) { return p[i]; }, pt.X, pt.Y);
+  return CrossingParity(&polygon[startID], endID - startID + 1, pt.X, pt.Y);
 }
 
 // A nil slot makes the answer unknown, which is reported as outside.
@@ -409,9 +455,7 @@ bool TM2dPolygonManager::IsPtInPolygon_PVecPoint(const TFPoint& pt, PVecPoint aP
   TFPoint pj = last->XY;
   for (PVecPoint node = aPointHead;; node = node->next) {
     const TFPoint pi = node->XY;
-    if (((pi.Y <= y) && (y < pj.Y)) || ((pj.Y <= y) && (y < pi.Y))) {
-      if (pi.X + (pj.X - pi.X) * (y - pi.Y) / (pj.Y - pi.Y) > x) inside = !inside;
-    }
+    if (EdgeSpansY(pi.Y, pj.Y, y) && EdgeRightOf(pi, pj, x, y)) inside = !inside;
     pj = pi;
     if (node == last) break;
   }
@@ -692,7 +736,25 @@ struct TRingCrossing {
   TFPoint x{0, 0};
 };
 
-bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) {
+bool FindRingCrossing(const TDynFPoints& ring, bool aTouchesCount, TRingCrossing& aFound);
+
+bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) { return FindRingCrossing(ring, false, aFound); }
+
+}  // namespace
+
+bool M2dPolygonDetail::FirstRingCrossing(const TDynFPoints& aRing, bool aTouchesCount, int32_t& i, int32_t& j,
+                                         TFPoint& x) {
+  TRingCrossing c;
+  if (!FindRingCrossing(aRing, aTouchesCount, c)) return false;
+  i = c.i, j = c.j, x = c.x;
+  return true;
+}
+
+namespace {
+
+// With aTouchesCount a touch (an end of one edge on the other) counts as well as a proper
+// crossing.
+bool FindRingCrossing(const TDynFPoints& ring, bool aTouchesCount, TRingCrossing& aFound) {
   const auto e = static_cast<int32_t>(ring.size()) - 1;
   if (e <= 3) return false;
   std::vector<double> lox(static_cast<size_t>(e)), hix(lox.size()), loy(lox.size()), hiy(lox.size());
@@ -709,27 +771,66 @@ bool FindSelfCrossing(const TDynFPoints& ring, TRingCrossing& aFound) {
     loy[s] = std::min(a.Y, b.Y) - my, hiy[s] = std::max(a.Y, b.Y) + my;
   }
   const TM2dQueryer& q = Queryer();
-  for (int32_t i = 0; i <= e - 3; ++i) {
-    const size_t si = static_cast<size_t>(i);
-    const double ilx = lox[si], ihx = hix[si], ily = loy[si], ihy = hiy[si];
-    const TFPoint& p1 = ring[si];
-    const TFPoint& p2 = ring[si + 1];
-    for (int32_t j = e - 1; j >= i + 2; --j) {
-      const size_t sj = static_cast<size_t>(j);
-      if (lox[sj] > ihx || hix[sj] < ilx || loy[sj] > ihy || hiy[sj] < ily) continue;
-      if (i == 0 && j == e - 1) continue;  // they share the closing point
-      const TFPoint& p3 = ring[sj];
-      const TFPoint& p4 = ring[sj + 1];
-      double xc = 0, yc = 0;
-      TLineIntersectionMode mode = lNoIntersection;
-      if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) &&
-          mode == lIntersection) {
-        aFound = {i, j, {xc, yc}};
-        return true;
-      }
+  const auto crossesProperly = [&](int32_t i, int32_t j) {
+    const TFPoint& p1 = ring[static_cast<size_t>(i)];
+    const TFPoint& p2 = ring[static_cast<size_t>(i) + 1];
+    const TFPoint& p3 = ring[static_cast<size_t>(j)];
+    const TFPoint& p4 = ring[static_cast<size_t>(j) + 1];
+    double xc = 0, yc = 0;
+    TLineIntersectionMode mode = lNoIntersection;
+    if (q.Intersected_Line(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y, xc, yc, &mode) &&
+        (mode == lIntersection || (aTouchesCount && mode == lTouch))) {
+      aFound = {i, j, {xc, yc}};
+      return true;
+    }
+    return false;
+  };
+  const auto boxesMeet = [&](size_t a, size_t b) {
+    return !(lox[b] > hix[a] || hix[b] < lox[a] || loy[b] > hiy[a] || hiy[b] < loy[a]);
+  };
+  // A pair the scan tests: not neighbours, and not the first and last edge (they share the
+  // closing point).
+  const auto tested = [e](int32_t i, int32_t j) { return j >= i + 2 && !(i == 0 && j == e - 1); };
+
+  // The pairs whose boxes meet, found by a sweep over the boxes in X. The scan's first
+  // crossing is the crossing pair that comes first in its order (i ascending, j descending),
+  // so a pair is tested only when it comes before the best crossing found so far.
+  const bool finiteBoxes = std::all_of(lox.begin(), lox.end(), [](double v) { return std::isfinite(v); }) &&
+                           std::all_of(hix.begin(), hix.end(), [](double v) { return std::isfinite(v); });
+  if (!finiteBoxes) {
+    for (int32_t i = 0; i <= e - 3; ++i)
+      for (int32_t j = e - 1; j >= i + 2; --j)
+        if (tested(i, j) && boxesMeet(static_cast<size_t>(i), static_cast<size_t>(j)) && crossesProperly(i, j))
+          return true;
+    return false;
+  }
+  std::vector<int32_t> byLeft(static_cast<size_t>(e));
+  for (int32_t k = 0; k < e; ++k) byLeft[static_cast<size_t>(k)] = k;
+  std::sort(byLeft.begin(), byLeft.end(), [&](int32_t a, int32_t b) {
+    return lox[static_cast<size_t>(a)] < lox[static_cast<size_t>(b)] ||
+           (!(lox[static_cast<size_t>(b)] < lox[static_cast<size_t>(a)]) && a < b);
+  });
+  // The boxes in sweep order, side by side, so the inner loop reads them in sequence.
+  std::vector<double> sLox(byLeft.size()), sHix(byLeft.size()), sLoy(byLeft.size()), sHiy(byLeft.size());
+  for (size_t n = 0; n < byLeft.size(); ++n) {
+    const size_t k = static_cast<size_t>(byLeft[n]);
+    sLox[n] = lox[k], sHix[n] = hix[k], sLoy[n] = loy[k], sHiy[n] = hiy[k];
+  }
+  const auto orderKey = [e](int32_t i, int32_t j) { return (static_cast<uint64_t>(i) << 32) | uint64_t(e - j); };
+  uint64_t best = UINT64_MAX;
+  TRingCrossing first;
+  for (size_t n = 0; n < byLeft.size(); ++n) {
+    const double right = sHix[n], bottom = sLoy[n], top = sHiy[n];
+    for (size_t m = n + 1; m < byLeft.size() && sLox[m] <= right; ++m) {
+      if (sLoy[m] > top || sHiy[m] < bottom) continue;
+      const int32_t i = std::min(byLeft[n], byLeft[m]), j = std::max(byLeft[n], byLeft[m]);
+      if (!tested(i, j) || orderKey(i, j) >= best) continue;
+      if (crossesProperly(i, j)) best = orderKey(i, j), first = aFound;
     }
   }
-  return false;
+  if (best == UINT64_MAX) return false;
+  aFound = first;
+  return true;
 }
 
 TDynFPoints ClosedRing(TDynFPoints aPoints) {

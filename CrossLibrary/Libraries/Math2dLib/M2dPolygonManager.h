@@ -254,6 +254,155 @@ public:
   bool GroupPolygons_Grid(const TDynDynFPoints& allPolygons, double grdW, double& aMinX, double& aMinY,
                           double& aMaxX, double& aMaxY, TDynDynGrids& aGridGroup);
 
+  // ===== Offsetting (buffers) =====
+  // Every edge is shifted sideways by the distance (outwards for a distance > 0, inwards for
+  // 0 or less, whatever the orientation), consecutive shifted edges ("outlines") are joined
+  // at their crossing or by an arc about the unshifted vertex, and a result that crosses
+  // itself can be cut into crossing-free loops: even levels into APolyXXXs, odd ones into
+  // BPolyXXXs (lists of closed TFPointLists of heap copies; either may be nil). A join
+  // whose two ends coincide is a point, never a full circle. Flattened arcs follow the
+  // chord-height rule of the arc flattening.
+
+  // One outline per point of the ring taken as closed (the last repeats the first). False
+  // (outlines empty) for fewer than 3 points. aOrient: the ring's orientation.
+  bool GetPolygonShiftOutlines(const TDynFPoints& polygon, double aShiftSpace, TDynFLines& aOutlines,
+                               TRotateOrient& aOrient);
+  // One heap TFLine per edge of the ring taken as closed (2 points give there and back);
+  // aOutLines is emptied first. False for a nil list or fewer than 2 points.
+  bool GetPolygonShiftOutlines_TFPointList(TFPointList* ptLst, double aShiftSpace, TLinesList* aOutLines,
+                                           TRotateOrient& aOrient);
+  // One outline per pair of consecutive distinct points, no closing edge. False for fewer
+  // than 3 points or fewer than 2 outlines.
+  bool GetPolyLineShiftOutlines(const TDynFPoints& polygon, double aShiftSpace, TDynFLines& aOutlines,
+                                TRotateOrient& aOrient);
+  // Joins outlines k and k+1 at vertex k+1 of oPolygon, which must have as many points as
+  // there are outlines (the closed polygon that produced them). True for at least 3 points.
+  bool OutlinesToPolyXXX(const TDynFPoints& oPolygon, bool aBufferOut, const TDynFLines& aOutlines,
+                         TDynFPoints& nPolygon, bool aIsClosedPolygon);
+  // The list form into a path of points and arcs (emptied first); with aIsClosedPolygon the
+  // last outline is also joined to the first at point 0. True when the path is not empty.
+  bool OutlinesToPolyXXX_TFPointList(TFPointList* oPtLst, bool aBufferOut, TLinesList* aOutLines,
+                                     TFLineArcList* aLnArcLst, bool aIsClosedPolygon);
+  // Open when the first and last outlines differ: the free ends are kept; closed: the last
+  // join also starts the result. False for fewer than 2 outlines or fewer points than
+  // outlines.
+  bool OutlinesToPolyLine(const TDynFPoints& oPolyLine, bool aBufferOut, const TDynFLines& aOutlines,
+                          TDynFPoints& nPolyLine);
+
+  // The whole pipeline on a TFPointList into a path (emptied first). Consecutive repeated
+  // points are dropped from the working ring; with aSplitCrossedPolygons the given loop
+  // lists are emptied and receive the loops of a self-crossing result. An open polyline
+  // (aIsClosedPolygon false) is grown by |shiftL| on both sides with round ends.
+  void PolyXXXBuffer_TFPointList_TFLineArcList(TFPointList* oPtLst, bool aIsClosedPolygon, double shiftL,
+                                               TFLineArcList* ALineArcLst, bool aSplitCrossedPolygons,
+                                               bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                               TFPointListList* BPolyXXXs);
+  // The same, flattened into nPtLst (emptied first, its points freed). nPtLst may be oPtLst.
+  void PolyXXXBuffer_TFPointList_TFPointList(TFPointList* oPtLst, bool aIsClosedPolygon, double shiftL,
+                                             TFPointList* nPtLst, bool aSplitCrossedPolygons,
+                                             bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                             TFPointListList* BPolyXXXs);
+  // From the first aPointNum points of a buffer.
+  void PolyXXXBuffer_TConstFPoints_TFLineArcList(const TConstFPoints& oCnstFPts, int32_t aPointNum,
+                                                 bool aIsClosedPolygon, double shiftL, TFLineArcList* ALineArcLst,
+                                                 bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
+                                                 TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs);
+  void PolyXXXBuffer_TConstFPoints_TFPointList(const TConstFPoints& oCnstFPts, int32_t aPointNum,
+                                               bool aIsClosedPolygon, double shiftL, TFPointList* aPtLst,
+                                               bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
+                                               TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs);
+  // Into a new chain (the old one released after the result is built); shiftL 0 copies.
+  void PolyXXXBuffer_TConstFPoints_TVecPoints(const TConstFPoints& oCnstFPts, int32_t aPointNum,
+                                              bool aIsClosedPolygon, double shiftL, PVecPoint& nPointHead,
+                                              PVecPoint& nPointTail, bool aSplitCrossedPolygons,
+                                              bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                              TFPointListList* BPolyXXXs);
+  void PolyXXXBuffer_TVecPoints_TVecPoints(PVecPoint oPtHead, PVecPoint oPtTail, bool aIsClosedPolygon,
+                                           double shiftL, PVecPoint& nPtHead, PVecPoint& nPtTail,
+                                           bool aSplitCrossedPolygons, bool PolyXXXinLineArcs,
+                                           TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs);
+  // Nothing at all for fewer than 2 points; newPolygon may be oPts.
+  void PolyXXXBuffer_TDynFPoints_TDynFPoints(const TDynFPoints& oPts, bool aIsClosedPolygon, double shiftL,
+                                             TDynFPoints& newPolygon, bool aSplitCrossedPolygons,
+                                             bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                             TFPointListList* BPolyXXXs);
+  // The grown or shrunk polygon as closed loops: the even-level loops of a self-crossing
+  // outline, or the outline itself when it does not cross itself. Only loops whose
+  // orientation is in aValidPolygonOrientates are kept (an empty set keeps all); note that
+  // the holes of a result come with the opposite orientation. nPts is left as it was when
+  // nothing is kept.
+  void PolygonBuffer01(const TDynFPoints& oPts, double shiftL, TDynDynFPoints& nPts, bool aSplitCrossedPolygons,
+                       TRotateOrients aValidPolygonOrientates);
+  // The outline of the polyline grown by |shiftL| on both sides, with round joins and
+  // round ends: closed, counter-clockwise, the largest crossing-free loop (holes of a
+  // polyline that encloses an area are not returned). A distance of 0 copies the polyline;
+  // points that all coincide give a circle. The list pipeline with aIsClosedPolygon false
+  // gives the same outline. The outline is cut from the loops of the offset ring, so where
+  // the polyline folds back at a very sharp angle, or steps by far less than the distance,
+  // it can fall short of the exact union of the round-ended strokes.
+  void PolyLineBuffer01(const TDynFPoints& aPolyLine, double shiftL, TDynFPoints& bufferPolyLine);
+
+  // Cuts a self-crossing outline into crossing-free loops (both lists emptied first), the
+  // caller's list unchanged. IntersectPoints counts the cuts. True when a list got loops;
+  // false, lists untouched, for an outline that does not cross itself.
+  bool DeComposePolygon_TFPointList(TFPointList* oPtLst, TFPointListList* APolyXXXs, TFPointListList* BPolyXXXs,
+                                    int32_t& IntersectPoints);
+  bool DeComposePolygon_TDynFPoints(const TDynFPoints& aPolygon, TFPointListList* APolyXXXs,
+                                    TFPointListList* BPolyXXXs, int32_t& IntersectPoints);
+  // The path flattened first. With PolyXXXinLineArcs the loops are only counted (the lists
+  // are left alone) and the result says whether there are any.
+  bool DeComposePolyXXX_TFLineArcList(TFLineArcList* oLnArcLst, bool PolyXXXinLineArcs, TFPointListList* APolyXXXs,
+                                      TFPointListList* BPolyXXXs, int32_t& IntersectPoints);
+  // Hatches the polygon with lines (heap TFLine records appended to aLinesLst): parallel
+  // lines at aLineDeg degrees, pLineSpace apart (at most the widest width, which is also
+  // the default), each as wide as the spacing but at least the narrower width, inside the
+  // polygon shrunk by half the widest width, plus the shrunk outline's edges at the widest
+  // width, so the hatch covers the polygon without gaps. False for a nil list, fewer than 3
+  // points or a zero width; true when aLinesLst holds lines.
+  bool PolygonFill_Lines(const TDynFPoints& aPolygon, TLinesList* aLinesLst, double minLnW, double maxLnW,
+                         const double* pLineSpace, double aLineDeg);
+
+  // ===== Concave splitting =====
+  // Cuts a polygon (a TFPointList of pointers to the caller's points) into pieces, each
+  // appended to nPolygons as a new TFPointList of heap copies, open, in the piece's order.
+  // blCheckSelfIntersect: only separate crossing loops; otherwise cut diagonals from concave
+  // vertices whose edge vectors meet below aMaxConcaveDegree, ranked by ConcaveSortType,
+  // every piece larger than aMinPolygonAreaRatio times the area being cut (0: no test).
+  // With EnableSpligGap the cut edges are moved apart by *pSplitGap (else 0.0001); the
+  // caller's points are moved meanwhile and restored. oPolygon is made counter-clockwise
+  // and loses a closing slot. A polygon without an acceptable cut is output unchanged, so
+  // no area is lost. The recursion runs on an explicit stack, so no input can exhaust the
+  // call stack. True when the output grew; false for a nil or 2-point polygon, a nil
+  // output, or a polygon failing its own area test (it is output unchanged).
+  bool Split_PFPointList0(TFPointList* oPolygon, TFPointListList* nPolygons, int32_t aDepth,
+                          bool blCheckSelfIntersect, double aMaxConcaveDegree, double aMinPolygonAreaRatio,
+                          bool aClear_nPolygons, const double* pSplitGap = nullptr);
+  // The same on an array (repeated points skipped); the pieces are appended to nPolygons
+  // (emptied first with aClear_nPolygons). True when pieces resulted.
+  bool Split_TDynFPoints1(const TDynFPoints& oPolygon, TDynDynFPoints& nPolygons, bool blCheckSelfIntersect,
+                          double aMaxConcaveDegree, double aMinPolygonAreaRatio, bool aClear_nPolygons,
+                          const double* pSplitGap = nullptr);
+  // The chain's points (repeats skipped) cut at concave vertices below maxSplitDegree, with
+  // the area ratio 0.001, into polygonsLst (emptied first). True for at least one piece.
+  bool Split_Polygons_TVectPoint(PVecPoint oPtHead, PVecPoint oPtTail, TFPointListList* polygonsLst,
+                                 double maxSplitDegree);
+  // Pieces without notches sharper than 100 degrees, one array each (nPolygons emptied
+  // first). The range startPtID .. endPtID is checked first and read, not changed; repeated
+  // points are skipped. True for at least one piece.
+  bool PolygonToConvexPolygons(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
+                               TDynDynFPoints& nPolygons);
+  // Ear clipping of the simple polygon in the range (a hole merged in by MergeOutInnPolygon
+  // is fine): counter-clockwise triangles that cover it exactly, every vertex a corner of
+  // some triangle. nTriangles is emptied first; false when nothing could be cut (fewer than
+  // 3 distinct points, no area, coordinates not finite).
+  bool PolygonToTriangles(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
+                          TDynDynFPoints& nTriangles);
+  // Splits the outline at concave vertices below 170 degrees and keeps its most compact
+  // piece (rating 0.3 fill + 0.7 aspect of its box) as a new chain in nPtHead .. nPtTail,
+  // which is released first (after reading, so it may be the input). With one piece or
+  // none, nothing is produced. True when the result is not empty.
+  bool Delete_PolygonTail(PVecPoint oPtHead, PVecPoint oPtTail, PVecPoint& nPtHead, PVecPoint& nPtTail);
+
 private:
   TConcaveSortType FConcaveSortType = cstDistToCnvPt;
   double FSplitAngleWeight = 0.3;

@@ -6,6 +6,7 @@
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dPolygonManager.h"
 #include "M2dShapeDecoder.h"
 #include "UtyDataManager.h"
 
@@ -51,6 +52,14 @@ inline TLineHit CollinearHit(double x1, double y1, double x2, double y2, double 
   if (const TRangeTest t = InRange(c2, c3, c4); t.in) return Hit(x2, y2, mode(t));
   if (const TRangeTest t = InRange(c3, c1, c2); t.in) return Hit(x3, y3, mode(t));
   if (const TRangeTest t = InRange(c4, c1, c2); t.in) return Hit(x4, y4, mode(t));
+  return cNoHit;
+}
+
+// A touch at an end point that both segments have exactly; degenerate segments stay rejected.
+TLineHit SharedEndHit(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+  if ((Eq(x1, x2) && Eq(y1, y2)) || (Eq(x3, x4) && Eq(y3, y4))) return cNoHit;
+  if ((x1 == x3 && y1 == y3) || (x1 == x4 && y1 == y4)) return Hit(x1, y1, lTouch);
+  if ((x2 == x3 && y2 == y3) || (x2 == x4 && y2 == y4)) return Hit(x2, y2, lTouch);
   return cNoHit;
 }
 
@@ -344,7 +353,10 @@ bool TM2dQueryer::PointOnSegment(double aX, double aY, double sX, double sY, dou
 
 bool TM2dQueryer::Intersected_Line(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                                    double y4, double& xc, double& yc, TLineIntersectionMode* pMode) const {
-  const TLineHit h = LineHit(x1, y1, x2, y2, x3, y3, x4, y4);
+  TLineHit h = LineHit(x1, y1, x2, y2, x3, y3, x4, y4);
+  // The side tests work on rounded slopes, so a point the two segments share exactly can
+  // come out a hair off the other line. Such a shared end is a touch there.
+  if (!h.found) h = SharedEndHit(x1, y1, x2, y2, x3, y3, x4, y4);
   if (h.found) {
     xc = h.x;
     yc = h.y;
@@ -449,16 +461,6 @@ bool TM2dQueryer::Intersected_LineCircle01(const TFPoint& cXY, double aRad, cons
   if (-cFloatEqualEps < t1 && t1 < L + cFloatEqualEps) *pXY1 = {sXY.X + ux * t1, sXY.Y + uy * t1};
   if (-cFloatEqualEps < t2 && t2 < L + cFloatEqualEps) *pXY2 = {sXY.X + ux * t2, sXY.Y + uy * t2};
   return true;
-}
-
-bool TM2dQueryer::Intersected_LineArc(const TFPoint&, const TFPoint&, const TFPoint&, const TFPoint&, const TFPoint&,
-                                      int32_t&, TFPoint&, TFPoint&) const {
-  static const std::string kText = "Intersected_LineArc() Not ready yet.";
-  if (FMessageSink)
-    FMessageSink(kText);
-  else
-    std::fprintf(stderr, "%s\n", kText.c_str());
-  return false;
 }
 
 namespace {
@@ -737,4 +739,14 @@ bool TM2dQueryer::Value_MinMax(TDynFloats& aFloatValues, double& aMin, double& a
   aMin = aFloatValues.front();
   aMax = aFloatValues.back();
   return true;
+}
+
+// ===== Polygon containment (forwarded to the polygon manager) =====
+
+bool TM2dQueryer::InSide_Polygon(const TFPoint& aXY, const TDynFPoints& aPolygon) const {
+  return TM2dPolygonManager::Instance()->IsPtInPolygon(aXY, aPolygon);
+}
+
+bool TM2dQueryer::InSide_Polygon_PVecPoint(const TFPoint& aXY, PVecPoint ptH, PVecPoint ptT) const {
+  return TM2dPolygonManager::Instance()->IsPtInPolygon_PVecPoint(aXY, ptH, ptT);
 }

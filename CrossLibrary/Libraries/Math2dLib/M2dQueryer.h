@@ -91,6 +91,10 @@ public:
   bool Inside_ThickLine(const TFPoint& aXY, const TFPoint& aSXY, const TFPoint& aEXY, double aRad) const;
   bool PointOnLine(double aX, double aY, double sX, double sY, double eX, double eY) const;
   bool PointOnSegment(double aX, double aY, double sX, double sY, double eX, double eY) const;
+  // The polygon manager's crossing-number tests under the queryer's names (left and bottom
+  // borders inside, right and top ones outside).
+  bool InSide_Polygon(const TFPoint& aXY, const TDynFPoints& aPolygon) const;
+  bool InSide_Polygon_PVecPoint(const TFPoint& aXY, PVecPoint ptH, PVecPoint ptT) const;
 
   // ===== Intersections =====
   // Segments P1P2 and P3P4. True when they share a point: (xc, yc) is that point and pMode
@@ -117,7 +121,10 @@ public:
   // With either output nil the result is true with no points; a zero-length line gives false.
   bool Intersected_LineCircle01(const TFPoint& cXY, double aRad, const TFPoint& sXY, const TFPoint& eXY,
                                 TFPoint* pXY1, TFPoint* pXY2) const;
-  // Not provided: tells the user so through the message sink and returns false, outputs untouched.
+  // Points of the segment on the counter-clockwise arc from arcSXY to arcEXY about arcCXY
+  // (start equal to end: the full circle), start side first, as Intersected_LineCircle
+  // finds them on the circle: a tangent gives one. Outputs beyond the count are untouched;
+  // a zero radius gives false.
   bool Intersected_LineArc(const TFPoint& lnSXY, const TFPoint& lnEXY, const TFPoint& arcSXY, const TFPoint& arcEXY,
                            const TFPoint& arcCXY, int32_t& aIntersectCount, TFPoint& aXY1, TFPoint& aXY2) const;
   // Closed y-up rectangles overlap or touch; pAndRect receives the overlap.
@@ -189,6 +196,73 @@ public:
   bool Value_Median(TDynFloats& aFloatValues, double& aMedianVal, bool doSort) const;
   // First element as minimum and last as maximum: without sorting the array must be sorted.
   bool Value_MinMax(TDynFloats& aFloatValues, double& aMin, double& aMax, bool doSort) const;
+
+  // ===== Clearance and connectivity of thick shapes =====
+  // Spacing is measured between outlines: a line of width W is the set of points within W/2
+  // of its axis. A negative spacing is an overlap. cFarPositive means nothing was measured.
+  // pXYa / pXYb (optional) receive the facing points on the first and the second shape.
+  double Space_CircleToCircle(const TFPoint& aCXY, double aRad, const TFPoint& bCXY, double bRad,
+                              TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  double Space_CircleToThickLine(const TFPoint& aCXY, double aRad, const TFPoint& lnSXY, const TFPoint& lnEXY,
+                                 double lnW, TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  // Against the four edges of the axis-parallel rectangle; a circle inside it gets the
+  // positive spacing to the nearest edge.
+  double Space_CircleToRect(const TFPoint& aCXY, double aRad, const TFPoint& rectCXY, double rectRadX,
+                            double rectRadY, TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  // Against the polygon's edges (closing edge included unless first equals last). Fewer than
+  // 3 points: cFarPositive, outputs untouched. pPolygonMinMax is accepted and not used.
+  double Space_CircleToPolygon(const TFPoint& aCXY, double aRad, const TDynFPoints& aPolygon,
+                               const TFRect* pPolygonMinMax = nullptr, TFPoint* pXYa = nullptr,
+                               TFPoint* pXYb = nullptr) const;
+  // Against the segments of an open polyline of width polyLineW (no closing segment). An
+  // empty polyline: cFarPositive, outputs untouched.
+  double Space_CircleToPolyLine(const TFPoint& aCXY, double aRad, const TDynFPoints& aPolyLine, double polyLineW,
+                                const TFRect* pPolygonMinMax = nullptr, TFPoint* pXYa = nullptr,
+                                TFPoint* pXYb = nullptr) const;
+  // Crossing axes give both facing points at the crossing and -(alnW + blnW) / 2.
+  double Space_ThickLineToThickLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
+                                    const TFPoint& blnSXY, const TFPoint& blnEXY, double blnW,
+                                    TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  // Against the four edges of the rectangle turned counter-clockwise by rectDeg degrees
+  // about its centre.
+  double Space_ThickLineToRect(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW, const TFPoint& rectCXY,
+                               double rectRadX, double rectRadY, double rectDeg, TFPoint* pXYa = nullptr,
+                               TFPoint* pXYb = nullptr) const;
+  // Between the two outlines (closing edges included): crossing outlines give 0 with both
+  // points at a crossing; a polygon inside the other gets the positive distance between the
+  // outlines, as the circle forms do. Fewer than 3 points in either: cFarPositive. Far edges
+  // are skipped through the boxes (the given ones, or the edges' own).
+  double Space_PolygonToPolygon(const TDynFPoints& aPolygon, const TFRect* pAPolygonMinMax,
+                                const TDynFPoints& bPolygon, const TFRect* pBPolygonMinMax,
+                                TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  // The thick line against the polygon's edges (outline width 0), and against an open
+  // polyline of width polyLineW: -alnW / 2 (or less) where they overlap.
+  double Space_ThickLineToPolygon(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
+                                  const TDynFPoints& aPolygon, const TFRect* pPolygonMinMax = nullptr,
+                                  TFPoint* pXYa = nullptr, TFPoint* pXYb = nullptr) const;
+  double Space_ThickLineToPolyLine(const TFPoint& alnSXY, const TFPoint& alnEXY, double alnW,
+                                   const TDynFPoints& aPolyLine, double polyLineW,
+                                   const TFRect* pPolyLineMinMax = nullptr, TFPoint* pXYa = nullptr,
+                                   TFPoint* pXYb = nullptr) const;
+  // Connectivity: the shapes overlap (an exact touch is not a connection).
+  bool Connected_ThickLine2Circle(const TFPoint& sXY, const TFPoint& eXY, double aThickness, const TFPoint& cXY,
+                                  double aRad) const;
+  bool Connected_ThickTwoLines(const TFPoint& aSXY, const TFPoint& aEXY, double aThickness, const TFPoint& bSXY,
+                               const TFPoint& bEXY, double bThickness) const;
+  // The polygon's box is pPolygonMinMax when given (used as given), else its points' box.
+  bool Connected_ThickLine2Polygon(const TFPoint& sXY, const TFPoint& eXY, double aThickness,
+                                   const TDynFPoints& aPolygon, const TFRect* pPolygonMinMax = nullptr) const;
+  // A thick arc of centre arcCXY from arcSXY to arcEXY in arcOrient (start equal to end is
+  // the full circle); the radius is |arcSXY - arcCXY|.
+  bool Connected_ThickLine2Arc(const TFPoint& sXY, const TFPoint& eXY, double aThickness, const TFPoint& arcSXY,
+                               const TFPoint& arcEXY, const TFPoint& arcCXY, TRotateOrient arcOrient,
+                               double arcThickness) const;
+  // The two thick arcs overlap: the distance between the arcs is strictly less than the
+  // sum of the half widths.
+  bool Connected_ThickTwoArcs(const TFPoint& arcSXY1, const TFPoint& arcEXY1, const TFPoint& arcCXY1,
+                              TRotateOrient arcOrient1, double arcThickness1, const TFPoint& arcSXY2,
+                              const TFPoint& arcEXY2, const TFPoint& arcCXY2, TRotateOrient arcOrient2,
+                              double arcThickness2) const;
 
 private:
   TMessageSink FMessageSink;

@@ -6,12 +6,10 @@
 #include <limits>
 #include <numbers>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "M2dGlobals.h"
 #include "M2dManager.h"
+#include "M2dSimd.h"
 
 namespace {
 
@@ -114,17 +112,10 @@ int64_t ArcRunBound(const TArcPlan& aPlan) {
 }
 
 // Arc angles are taken in blocks: cos and sin are evaluated exactly at the first angle a0
-// of a block and combined with those of the offsets j * step (j < cArcBlock), computed once
-// per arc, by the angle-addition formula. Each value is within a few ulps of the direct one
-// and no error accumulates along the arc.
+// of a block and combined with those of the offsets j * step (j < cArcBlock) by the
+// angle-addition formula; both are kept per step (StepAngles). Each value is within a few
+// ulps of the direct one and no error accumulates along the arc.
 constexpr int cArcBlock = 16;
-
-// Two doubles in one SIMD register (SSE2 on x86-64). The arc loop computes two consecutive
-// points per step, lane by lane with the same operations in the same order as one point at
-// a time, so the results are the same bits.
-using TLanes = double __attribute__((vector_size(16)));
-
-inline TLanes Lanes(double a) { return TLanes{a, a}; }
 
 // Number of angles a = k * step with |a| < sweep (k = 0, 1, ...). |k * step| grows with k, so
 // the first k that fails the test ends the run; aSteps (sweep / |step|) is only an estimate.
@@ -136,17 +127,6 @@ int64_t ArcTurnCount(double aSweep, double aStep, double aSteps) {
   return k;
 }
 
-// True when in either lane |dX| <= 1e-10 and |dY| <= 1e-10 (the kernel's IsEqual).
-inline bool AnySamePoint(TLanes dX, TLanes dY) {
-#if defined(__SSE2__)
-  const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), eps = _mm_set1_pd(cFloatEqualEps);
-  return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(_mm_and_pd(dX, abs), eps),
-                                    _mm_cmple_pd(_mm_and_pd(dY, abs), eps))) != 0;
-#else
-  return IsSamePoint(0, 0, dX[0], dY[0]) || IsSamePoint(0, 0, dX[1], dY[1]);
-#endif
-}
-
 // Writes a run of points into aOut, skipping each point that equals the one written before
 // it (or the one before the run); refuses to write past aCapacity.
 class TRunWriter {
@@ -154,33 +134,30 @@ public:
   TRunWriter(const TFPoint* pPrev, TFPoint* aOut, int64_t aCapacity)
       : FOut(aOut), FCapacity(aCapacity),
         // NaN matches no point, so the first point is always written when there is none before.
-        FLastX(Lanes(pPrev != nullptr ? pPrev->X : std::numeric_limits<double>::quiet_NaN())),
-        FLastY(Lanes(pPrev != nullptr ? pPrev->Y : std::numeric_limits<double>::quiet_NaN())) {}
+        FLastX(pPrev != nullptr ? pPrev->X : std::numeric_limits<double>::quiet_NaN()),
+        FLastY(pPrev != nullptr ? pPrev->Y : std::numeric_limits<double>::quiet_NaN()) {}
 
   int64_t Count() const { return FCount; }
 
   // False when the point would not fit.
   bool Put(double x, double y) {
-    if (IsSamePoint(FLastX[1], FLastY[1], x, y)) return true;
+    if (IsSamePoint(FLastX, FLastY, x, y)) return true;
     if (FCount >= FCapacity) return false;
     FOut[FCount++] = {x, y};
-    FLastX = Lanes(x), FLastY = Lanes(y);
+    FLastX = x, FLastY = y;
     return true;
   }
-  // Two consecutive points given as their X and Y lanes.
-  bool Put2(TLanes X, TLanes Y) {
-    // Lane 0 against the point written last, lane 1 against lane 0, as |d| <= eps.
-    const TLanes dX = __builtin_shufflevector(FLastX, X, 1, 2) - X;
-    const TLanes dY = __builtin_shufflevector(FLastY, Y, 1, 2) - Y;
-    if (AnySamePoint(dX, dY) || FCount + 2 > FCapacity)
-      return Put(X[0], Y[0]) && Put(X[1], Y[1]);
-    const TLanes p0 = __builtin_shufflevector(X, Y, 0, 2), p1 = __builtin_shufflevector(X, Y, 1, 3);
-    std::memcpy(&FOut[FCount], &p0, sizeof p0);
-    std::memcpy(&FOut[FCount + 1], &p1, sizeof p1);
-    FCount += 2;
-    FLastX = X, FLastY = Y;
+  // A block of points none of which repeats the one before it: copied as they stand.
+  bool PutFresh(const TFPoint* p, int n) {
+    if (n == 0) return true;
+    if (FCount + n > FCapacity) return false;
+    std::memcpy(FOut + FCount, p, sizeof(TFPoint) * static_cast<size_t>(n));
+    FCount += n;
+    FLastX = p[n - 1].X, FLastY = p[n - 1].Y;
     return true;
   }
+  double LastX() const { return FLastX; }
+  double LastY() const { return FLastY; }
   bool PutExact(const TFPoint& p) {  // always written, even when it repeats the last point
     if (FCount >= FCapacity) return false;
     FOut[FCount++] = p;
@@ -190,9 +167,63 @@ public:
 private:
   TFPoint* FOut;
   int64_t FCapacity;
-  TLanes FLastX, FLastY;  // lane 1: the point written last
+  double FLastX, FLastY;  // the point written last
   int64_t FCount = 0;
 };
+
+// cos and sin of one step's angles: the offsets j * step of a block (j < cArcBlock) and the
+// block starts k0 * step (k0 = 0, cArcBlock, ...), filled as far as an arc has needed them.
+// Each value is std::cos or std::sin of the very angle the arc loop would pass, so a kept
+// value is the same bits as a fresh one.
+struct TStepAngles {
+  double step = std::numeric_limits<double>::quiet_NaN();  // matches no step: empty
+  int offsets = 0;
+  // The offsets from index 1, padded before and after for the vector kernel.
+  double offCos[1 + cArcBlock + cArcKernelPad] = {}, offSin[1 + cArcBlock + cArcKernelPad] = {};
+  std::vector<double> startCos, startSin;
+};
+
+// Steps of recent arcs, per thread, by a hash of the step's bits. Arcs of one nominal radius
+// differ in the last bits of their radius and so of their step; a few hundred slots keep
+// the steps of a drawing's usual radii. Block starts are kept up to a few full turns.
+constexpr size_t cStepSlots = 256;
+constexpr size_t cKeptBlockStarts = 64;
+
+TStepAngles& StepAngles(double aStep, int aOffsets) {
+  thread_local std::vector<TStepAngles> slots(cStepSlots);
+  uint64_t bits;
+  std::memcpy(&bits, &aStep, sizeof bits);
+  TStepAngles& t = slots[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % cStepSlots];
+  if (!(t.step == aStep)) {
+    t.step = aStep;
+    t.offsets = 0;
+    t.startCos.clear();
+    t.startSin.clear();
+  }
+  for (int j = t.offsets; j < aOffsets; ++j) {
+    t.offCos[1 + j] = std::cos(j * aStep);
+    t.offSin[1 + j] = std::sin(j * aStep);
+  }
+  t.offsets = std::max(t.offsets, aOffsets);
+  return t;
+}
+
+// cos and sin of the block start a0 = k0 * step (k0 a multiple of aBlock).
+void BlockStart(TStepAngles& aAngles, int64_t k0, int aBlock, double& aCos, double& aSin) {
+  // Only blocks of the full size line up with the kept starts.
+  const int64_t b = k0 / cArcBlock;
+  if (aBlock != cArcBlock || b >= static_cast<int64_t>(cKeptBlockStarts)) {
+    const double a0 = static_cast<double>(k0) * aAngles.step;
+    aCos = std::cos(a0), aSin = std::sin(a0);
+    return;
+  }
+  while (static_cast<int64_t>(aAngles.startCos.size()) <= b) {
+    const double a0 = static_cast<double>(static_cast<int64_t>(aAngles.startCos.size()) * cArcBlock) * aAngles.step;
+    aAngles.startCos.push_back(std::cos(a0));
+    aAngles.startSin.push_back(std::sin(a0));
+  }
+  aCos = aAngles.startCos[static_cast<size_t>(b)], aSin = aAngles.startSin[static_cast<size_t>(b)];
+}
 
 // The arc's points: the start turned by a = k * step while |a| < |S|, duplicates skipped
 // (the first against *pPrev when given), then the exact end point.
@@ -203,33 +234,24 @@ TRunCount ArcRun(const TFPoint& c, const TFPoint& s, const TFPoint& e, const TAr
   if (steps > static_cast<double>(aCapacity)) return cRunOverflow;
   const int64_t count = ArcTurnCount(sweep, aPlan.step, steps);
   const int block = static_cast<int>(std::min<int64_t>(count, cArcBlock));
-  alignas(16) double offCos[cArcBlock], offSin[cArcBlock];
-  for (int j = 0; j < block; ++j) {
-    offCos[j] = std::cos(j * aPlan.step);
-    offSin[j] = std::sin(j * aPlan.step);
-  }
+  TStepAngles& angles = StepAngles(aPlan.step, block);
 
   // The start turned about the centre by the angle (cosA, sinA), as TM2dManager::RotateXY does.
   const double cx = c.X, cy = c.Y, dx = s.X - c.X, dy = s.Y - c.Y;
-  const TLanes CX = Lanes(cx), CY = Lanes(cy), DX = Lanes(dx), DY = Lanes(dy);
   TRunWriter out(pPrev, aOut, aCapacity);
+  TFPoint pts[cArcBlock + cArcKernelPad];
   for (int64_t k0 = 0; k0 < count; k0 += block) {
-    const double a0 = static_cast<double>(k0) * aPlan.step;
-    const double bc = std::cos(a0), bs = std::sin(a0);
-    const TLanes BC = Lanes(bc), BS = Lanes(bs);
+    double bc, bs;
+    BlockStart(angles, k0, block, bc, bs);
     const int jEnd = static_cast<int>(std::min<int64_t>(block, count - k0));
-    int j = 0;
-    for (; j + 1 < jEnd; j += 2) {
-      TLanes OC, OS;
-      std::memcpy(&OC, &offCos[j], sizeof OC);
-      std::memcpy(&OS, &offSin[j], sizeof OS);
-      const TLanes cosA = BC * OC - BS * OS, sinA = BS * OC + BC * OS;
-      if (!out.Put2(CX + (DX * cosA - DY * sinA), CY + (cosA * DY + DX * sinA))) return cRunOverflow;
+    const bool repeats = M2dArcBlockPoints(cx, cy, dx, dy, bc, bs, angles.offCos + 1, angles.offSin + 1, jEnd, out.LastX(),
+                                           out.LastY(), pts);
+    if (!repeats) {
+      if (!out.PutFresh(pts, jEnd)) return cRunOverflow;
+      continue;
     }
-    if (j < jEnd) {
-      const double cosA = bc * offCos[j] - bs * offSin[j], sinA = bs * offCos[j] + bc * offSin[j];
-      if (!out.Put(cx + (dx * cosA - dy * sinA), cy + (cosA * dy + dx * sinA))) return cRunOverflow;
-    }
+    for (int j = 0; j < jEnd; ++j)
+      if (!out.Put(pts[j].X, pts[j].Y)) return cRunOverflow;
   }
   if (!out.PutExact(e)) return cRunOverflow;
   return out.Count();
@@ -281,7 +303,7 @@ bool TM2dShapeDecoder::CircleToPolygon(double aCX, double aCY, double aRad, int3
 bool TM2dShapeDecoder::CircleToPolygon_TFPointList(double aCX, double aCY, double aRad, TFPointList* aPtLst,
                                                    const TFPoint* pStartXY, TRotateOrient aOrient) {
   if (aPtLst == nullptr) return false;
-  M2d().Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  M2d().Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   if (!(aRad > 0)) return false;
   const double dTheta = CircleSegmentAngle(aRad);
   if (!IsUsableStep(dTheta)) return false;
@@ -300,6 +322,8 @@ bool TM2dShapeDecoder::ArcToPolyLine02(const TFPoint& arcCenter, const TFPoint& 
   if (!TConstFPoints::ValidRange(startID, 0)) return false;
   const double R = std::hypot(arcStart.X - arcCenter.X, arcStart.Y - arcCenter.Y);
   if (!(R > cFloatEqualEps) || !std::isfinite(R)) return false;
+  // An end point on the centre gives no direction to end at: it fails as a zero radius does.
+  if (!(std::hypot(arcEnd.X - arcCenter.X, arcEnd.Y - arcCenter.Y) > cFloatEqualEps)) return false;
   if (IsEqual(arcStart.X, arcEnd.X, cShapePointTol) && IsEqual(arcStart.Y, arcEnd.Y, cShapePointTol))
     return CircleToPolygon(arcCenter.X, arcCenter.Y, R, startID, &arcStart, arcOrient, Lines, aPointNum);
 
@@ -322,9 +346,10 @@ bool TM2dShapeDecoder::ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const
                                                  const TFPoint& arcEnd, TRotateOrient arcOrient, TFPointList* aPtLst,
                                                  double* pArcSegLength) {
   if (aPtLst == nullptr) return false;
-  M2d().Clear_TFPointList(aPtLst, !aPtLst->HoldsBorrowedItems());  // never free borrowed points
+  M2d().Clear_TFPointList(aPtLst, true);  // frees the list's own points, never borrowed ones
   const double R = std::hypot(arcStart.X - arcCenter.X, arcStart.Y - arcCenter.Y);
   if (!(R > cFloatEqualEps) || !std::isfinite(R)) return false;
+  if (!(std::hypot(arcEnd.X - arcCenter.X, arcEnd.Y - arcCenter.Y) > cFloatEqualEps)) return false;  // as above
   if (IsEqual(arcStart.X, arcEnd.X, cListFullCircleTol) && IsEqual(arcStart.Y, arcEnd.Y, cListFullCircleTol))
     return CircleToPolygon_TFPointList(arcCenter.X, arcCenter.Y, R, aPtLst, &arcStart, arcOrient);
 
@@ -338,4 +363,40 @@ bool TM2dShapeDecoder::ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const
   if (n <= 0) return false;
   FillList(aPtLst, run.data(), n);
   return true;
+}
+
+int32_t TM2dShapeDecoder::ArcsToPolyLines(std::span<const TArcSpec> aArcs, std::vector<TFPoint>& aPoints,
+                                          std::vector<size_t>& aRunEnds) {
+  int32_t refused = 0;
+  aRunEnds.reserve(aRunEnds.size() + aArcs.size());
+  // Each arc as ArcToPolyLine01 flattens it, into scratch room of its bound, then appended.
+  std::vector<TFPoint> scratch;
+  const auto run = [&](int64_t aBound, const auto& aWrite) {
+    const int64_t bound = std::min<int64_t>(aBound, TConstFPoints::Capacity);
+    if (scratch.size() < static_cast<size_t>(bound)) scratch.resize(static_cast<size_t>(bound));
+    const TRunCount n = aWrite(scratch.data(), bound);
+    if (n > 0) aPoints.insert(aPoints.end(), scratch.begin(), scratch.begin() + n);
+    return n > 0;
+  };
+  for (const TArcSpec& a : aArcs) {
+    bool ok = false;
+    const double R = std::hypot(a.Start.X - a.Center.X, a.Start.Y - a.Center.Y);
+    if (R > cFloatEqualEps && std::isfinite(R)) {
+      const double dTheta = CircleSegmentAngle(R);
+      if (IsEqual(a.Start.X, a.End.X, cShapePointTol) && IsEqual(a.Start.Y, a.End.Y, cShapePointTol)) {
+        ok = IsUsableStep(dTheta) && run(CircleRunBound(dTheta), [&](TFPoint* aOut, int64_t aRoom) {
+               return CircleRun(a.Center.X, a.Center.Y, R, dTheta, &a.Start, a.Orient, aOut, aRoom);
+             });
+      } else {
+        TArcPlan plan;
+        ok = IsUsableStep(dTheta) && PlanArc(a.Center, a.Start, a.End, a.Orient, dTheta, plan) &&
+             run(ArcRunBound(plan), [&](TFPoint* aOut, int64_t aRoom) {
+               return ArcRun(a.Center, a.Start, a.End, plan, nullptr, aOut, aRoom);
+             });
+      }
+    }
+    refused += !ok;
+    aRunEnds.push_back(aPoints.size());
+  }
+  return refused;
 }

@@ -9,10 +9,21 @@
 // on the polygon manager (rotation, mirroring, hole merging) and the curve editor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "M2dTypes.h"
 #include "UtyBase.h"
+
+// One arc of a batch: centre, start, end and turning sense, as ArcToPolyLine01 takes them.
+struct TArcSpec {
+  TFPoint Center;
+  TFPoint Start;
+  TFPoint End;
+  TRotateOrient Orient = oCCW;
+};
 
 class TAbstractM2dShapeDecoder : public TAbstractManager {
 public:
@@ -63,8 +74,8 @@ public:
   // from startID: the start turned by 0, step, 2*step, ... while below the sweep, duplicates
   // skipped (the first point also against Lines[startID - 1], so chained runs do not repeat
   // their joint), then the exact end point. Start and end within cShapePointTol in each
-  // coordinate make a full circle (CircleToPolygon starting at the start). A radius of 0
-  // gives no points. pArcSegLength, when given, receives the half-chord length of the
+  // coordinate make a full circle (CircleToPolygon starting at the start). A radius of 0,
+  // or an end point on the centre, gives no points. pArcSegLength, when given, receives the half-chord length of the
   // segmentation (an output). Failure, including a run that would not fit, gives 0 and false.
   bool ArcToPolyLine02(const TFPoint& arcCenter, const TFPoint& arcStart, const TFPoint& arcEnd,
                        TRotateOrient arcOrient, int32_t startID, TConstFPoints& Lines, int32_t& aPointNum,
@@ -77,6 +88,11 @@ public:
   // circle test uses 1e-7. A nil list does nothing.
   bool ArcToPolyLine_TFPointList(const TFPoint& arcCenter, const TFPoint& arcStart, const TFPoint& arcEnd,
                                  TRotateOrient arcOrient, TFPointList* aPtLst, double* pArcSegLength = nullptr);
+  // Batched ArcToPolyLine01: the run of each arc appended to aPoints in turn, aRunEnds[i]
+  // the end (exclusive) of arc i's run there. Each run is the points ArcToPolyLine01 gives
+  // for that arc; an arc it refuses gets an empty run. Returns how many arcs were refused.
+  int32_t ArcsToPolyLines(std::span<const TArcSpec> aArcs, std::vector<TFPoint>& aPoints,
+                          std::vector<size_t>& aRunEnds);
 
   // ===== Pad symbols (M2dShapeSymbols.cpp) =====
   // Each writes one outline into aPolygon from startID (from 0 where there is no startID)

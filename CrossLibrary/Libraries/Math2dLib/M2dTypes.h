@@ -98,8 +98,9 @@ enum TRotateOrient : uint8_t { oCCW, oCW };
 using TRotateOrients = TEnumSet<TRotateOrient>;
 
 // ---------------------------------------------------------------------------------------
-// Coordinate records. The overlays of the design are accessors over the one stored field set,
-// so every view names the same storage without type punning.
+// Coordinate records. Their overlaid views (a rectangle as two corners or four edges, ...) are
+// accessors over the one stored field set, so every view names the same storage without type
+// punning.
 
 // A point or a vector. Trivial, so that it can sit unaligned inside packed records:
 // TFPoint p{} is (0, 0), a bare TFPoint p; is uninitialised.
@@ -374,12 +375,12 @@ using PFLineArc = TFLineArc*;
 static_assert(std::is_trivially_copyable_v<TFLineArc>);
 
 // Lists of heap records. The list object belongs to the caller, its items to the list:
-// - TFPointList: heap TFPoint records, or pointers borrowed from another container when it
-//   was filled with allocateMemory false. Such fills mark the list (TList::MarkBorrowedItems);
-//   the operations that clear a list before refilling it free its points only when it is
-//   unmarked, so reusing a list never frees memory it does not own. Clear_TFPointList does
-//   what its caller says. Borrowed pointers into a std::vector die when the vector
-//   reallocates or is destroyed.
+// - TFPointList: heap TFPoint records, and pointers borrowed from another container where
+//   a fill ran with allocateMemory false. Ownership is kept per item: such fills add their
+//   points with TList::AddBorrowed, and every freeing clear or deletion (Clear_TFPointList
+//   with aDisposePt, the clears before a refill, Delete_TFPointList) frees the list's own
+//   points and never a borrowed one, so one list may mix both. Borrowed pointers into a
+//   std::vector die when the vector reallocates or is destroyed.
 // - PFPointList / PFRectList: heap TFPoint / TFRect records, always freed by their clear.
 // - TLinesList: heap TFLine records, freed when aDisposeLine is true.
 // - TIntList: integers stored in the pointer slots (nothing to free).

@@ -195,7 +195,8 @@ public:
   bool CreateRGB8Scanlines_TBitmap(TBitmap* aBmp, TPConstRGB8sArray& aScanlines, TBitmapData& aBitData,
                                    bool aReadWrite) const;
   // Maps, takes the pointer of one row of a "BGR", "BGRA" or "A" bitmap, unmaps. The
-  // pointer stays valid until the bitmap is resized.
+  // pointer stays valid until the bitmap's store is replaced (a new size, a new
+  // format, Assign).
   bool GetOneScanLine_TBitmap(TBitmap* aBmp, int32_t scanY, void*& aRow) const;
   void FreeBGR24Scanlines(TPConstBGR24sArray& aScanlines) const { aScanlines.clear(); }
   void FreeBGR32Scanlines(TPConstBGR32sArray& aScanlines) const { aScanlines.clear(); }
@@ -212,7 +213,8 @@ public:
   // One row of a "BGR" or "A" bitmap as colour integers (TBGR24ToInteger, or the colour
   // table quad).
   bool GetRowColors(TBitmap* aBmp, int32_t ImgY, TDynIntColors& aRowColors) const;
-  // A YGrid x XGrid window of colour integers around ImgCXY; entries outside stay -1.
+  // A YGrid x XGrid window of colour integers around ImgCXY; entries outside stay -1. A grid
+  // of more than kMaxBitmapBytes bytes of entries is refused (false).
   bool GetGridColors(TBitmap* aBmp, const TPoint& ImgCXY, int32_t XGrid, int32_t YGrid,
                      TGridIntColors& aGridColors) const;
   // Average, minimum and maximum per channel over the non-negative entries. The entries are
@@ -225,11 +227,12 @@ public:
   bool IsPo2Bmp(TBitmap* aBmp) const;
 
   // --- raw blocks and raw images ---
-  // Zero-filled block of strideBytes x aHeight bytes (null for a negative or too large
-  // size); release it with FreeDIB.
+  // Zero-filled block of strideBytes x aHeight bytes (null for a negative size or one past
+  // kMaxBitmapBytes, the size limit of every picture store); release it with FreeDIB.
   void NewDIB(uint8_t*& pDIB, int32_t strideBytes, int32_t aHeight) const;
   void FreeDIB(uint8_t*& pDIB, int32_t strideBytes, int32_t aHeight) const;
-  // Always sets ImgTp to itRGB24; allocates data only for tp = itRGB24.
+  // Always sets ImgTp to itRGB24; allocates data only for tp = itRGB24 and a size under
+  // kMaxBitmapBytes (no data otherwise).
   void CreateDIB(TImageRaw& dib, int32_t w, int32_t h, TImageType tp) const;
   void FreeDIB(TImageRaw& dib) const;
   // Packs a "BGR" (itRGB24) or "BGRA" (itRGBA32) bitmap, top row first. With AutoSizeInPo2
@@ -241,10 +244,11 @@ public:
   // picture's and turned grey in place.
   bool TBitmapToDIB(TBitmap* aBmp, TBitmap* aAlphaBmp, TImageRaw& dib, bool AutoSizeInPo2) const;
   // Unpacks an itRGB24 image; raw row r goes to bitmap row ImgH - r - 1. A 4-byte target
-  // receives opaque pixels; a target of any other kind becomes "BGR".
+  // receives opaque pixels; a target of any other kind becomes "BGR". A picture past
+  // kMaxBitmapBytes is refused (false) and the target left as it was.
   bool DIBToTBitmap(const TImageRaw& dib, TBitmap* aBmp) const;
   // Unpadded rows, top row first; aPxlBits 8, 16, 24 or 32 selects "A", "BGR_565", "BGR" or
-  // "BGRA" (other values do nothing and give false).
+  // "BGRA" (other values, and a picture past kMaxBitmapBytes, do nothing and give false).
   bool DIBToTBitmap(const uint8_t* pDib, int32_t aWidth, int32_t aHeight, int32_t aPxlBits, TBitmap* aBmp) const;
   // A "BGR" picture as BytesPerScanline(width, 24, 32) x height bytes (rows blue, green,
   // red, top row first), an "A" picture as width x height blue components of its colour
@@ -282,6 +286,50 @@ public:
   // The colour table of an 8-bit picture (the "canvas handle" is the bitmap; without one,
   // the grey ramp) and the number of its colours (256).
   void GetTColorTable(TBitmap* aCanvasHandle, TColorTable& aColorTable, int32_t& aColorCount) const;
+
+  // --- histograms, their statistics and thresholds (RastHistogram.cpp). A histogram set
+  // is four tables: red, green, blue and grey ((R + G + B) div 3). Sums are 64-bit. ---
+  // Sets all counts to 0 (aInitVal is not used).
+  void Initial_THistogramTable(THistogramTable& HistogramTable, uint32_t aInitVal) const;
+  // Zeroes the four tables and counts every pixel; false (tables zeroed) for rows that
+  // cannot be walked.
+  bool GetHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                    THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                                    THistogramTable& TableRGB) const;
+  // Zeroes and counts red, green and blue over the inclusive rectangle, its bounds clamped
+  // into the picture and swapped when reversed; false (tables zeroed) for an empty picture.
+  bool GetHistogramTable_Scanline24_Partial(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth,
+                                            int32_t ImageHeight, int32_t frX, int32_t toX, int32_t frY, int32_t toY,
+                                            THistogramTable& TableR, THistogramTable& TableG,
+                                            THistogramTable& TableB) const;
+  // Adds (blAdd) or subtracts the rectangle's pixels, without zeroing.
+  bool UpdateHistogramTable_Scanline24(const TPConstBGR24sArray& aScanLines, int32_t ImageWidth, int32_t ImageHeight,
+                                       int32_t frX, int32_t toX, int32_t frY, int32_t toY, bool blAdd,
+                                       THistogramTable& TableR, THistogramTable& TableG,
+                                       THistogramTable& TableB) const;
+  // The 256 entries of a colour table. True.
+  bool GetHistogramTable_TColorTable(const TColorTable& aColorTable, THistogramTable& TableR, THistogramTable& TableG,
+                                     THistogramTable& TableB, THistogramTable& TableRGB) const;
+  bool GetHistogramTable_TBitmap24(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                   THistogramTable& TableB, THistogramTable& TableRGB) const;
+  // Every pixel's colour-table colour.
+  bool GetHistogramTable_TBitmap8(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG,
+                                  THistogramTable& TableB, THistogramTable& TableRGB) const;
+  bool GetHistogramTable(TBitmap* aBmp, THistogramTable& TableR, THistogramTable& TableG, THistogramTable& TableB,
+                         THistogramTable& TableRGB) const;
+  // First / last index with a count (0 when none). True.
+  bool Min_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  bool Max_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  // Round(sum i * count / total); an empty table gives 0 and false.
+  bool Mean_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  // Bisection on the cumulative counts for total div 2; lies in 1 ... 255. True.
+  bool Median_THistogramTable(const THistogramTable& aTable, uint8_t& aValue) const;
+  // The mean level accumulated in single precision; an empty table gives 0 and false.
+  bool Threashold_Average(const THistogramTable& aTable, uint8_t& Threashold) const;
+  // Iterative two-class threshold; false with 255 when a class is empty.
+  bool Threashold_Bayes(const THistogramTable& aTable, uint8_t& Threashold) const;
+  // Threashold_Bayes of the bitmap's grey table.
+  bool Threashold_Bayes1(TBitmap* aBmp, uint8_t& Threashold) const;
 };
 
 // Start-up and shutdown of the module: the manager, the blend table, the grey palette and

@@ -9,10 +9,8 @@
 
 #include "RastManager.h"
 #include "RastQueryer.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "RastRowBand.h"
+#include "RastSimd.h"
 
 namespace {
 
@@ -85,16 +83,6 @@ uint32_t PackPixel(uint8_t r, uint8_t g, uint8_t b) {
 
 constexpr int32_t kHueCount = 361;  // hues 0..360 (the wheel produces 1..360)
 
-// The wheel's formulas, evaluated exactly as stated in double precision.
-inline uint32_t ExactWheelIndex(int32_t dx, int32_t dy, int32_t rad) {
-  const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-  const int32_t s = Round(std::sqrt(d2) * 255 / rad);
-  const double theta = std::atan2(static_cast<double>(dx), static_cast<double>(dy));
-  int32_t h = Round((theta / std::numbers::pi + 1) * 180) + 90;
-  if (h > 360) h -= 360;
-  return static_cast<uint32_t>(h) * 256u + static_cast<uint32_t>(s);
-}
-
 // Largest integer r with r * r <= a (a >= 0).
 int64_t ISqrt(int64_t a) {
   int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(a)));
@@ -102,89 +90,6 @@ int64_t ISqrt(int64_t a) {
   while ((r + 1) * (r + 1) <= a) ++r;
   return r;
 }
-
-#if defined(__SSE2__)
-// Four pixels at once in single precision. Hue and saturation come out of a rounding, so
-// the fast values are exact whenever they lie farther than kRoundMargin from a rounding
-// boundary: their error is below 1e-4 (degrees, saturation steps), ten times less than the
-// margin. Lanes inside the margin are recomputed by ExactWheelIndex.
-constexpr float kRoundMargin = 1.0f / 1024.0f;
-
-// Distance of v (>= 0) from the nearest x.5 is below the margin.
-inline __m128 NearHalf(__m128 v) {
-  const __m128 frac = _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_cvttps_epi32(v)));
-  const __m128 off = _mm_sub_ps(frac, _mm_set1_ps(0.5f));
-  const __m128 absOff = _mm_andnot_ps(_mm_set1_ps(-0.0f), off);
-  return _mm_cmplt_ps(absOff, _mm_set1_ps(kRoundMargin));
-}
-
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-// Wheel indices of the n pixels dx = dx0 ... dx0 + n - 1 of the row at dy.
-void WheelRowIndices(int32_t dx0, int32_t n, int32_t dy, int32_t rad, uint32_t* aIdx) {
-  const __m128 signMask = _mm_set1_ps(-0.0f);
-  const __m128 dyv = _mm_set1_ps(static_cast<float>(dy));
-  const __m128 ax = _mm_andnot_ps(signMask, dyv);  // |dy|: the arc tangent's x
-  const __m128 dy2 = _mm_mul_ps(dyv, dyv);
-  const __m128 dyNeg = _mm_cmplt_ps(dyv, _mm_setzero_ps());
-  const __m128 satScale = _mm_set1_ps(255.0f / static_cast<float>(rad));
-  const __m128 degPerRad = _mm_set1_ps(static_cast<float>(180.0 / std::numbers::pi));
-  const __m128 pi = _mm_set1_ps(static_cast<float>(std::numbers::pi));
-  const __m128 halfPi = _mm_set1_ps(static_cast<float>(std::numbers::pi / 2));
-  const __m128 quarterPi = _mm_set1_ps(static_cast<float>(std::numbers::pi / 4));
-  const __m128 tanEighthPi = _mm_set1_ps(0.414213562373095f);
-  const __m128i hue90 = _mm_set1_epi32(90), hue360 = _mm_set1_epi32(360);
-
-  __m128i dxi = _mm_add_epi32(_mm_set1_epi32(dx0), _mm_setr_epi32(0, 1, 2, 3));
-  alignas(16) uint32_t lanes[4];
-  for (int32_t i = 0; i < n; i += 4) {
-    const __m128 dx = _mm_cvtepi32_ps(dxi);
-
-    // Saturation: Round(sqrt(d2) * 255 / rad).
-    const __m128 sat = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2)), satScale);
-
-    // Hue angle atan2(dx, dy): octant reduction, then a minimax arc tangent on
-    // |t| <= tan(pi / 8).
-    const __m128 ay = _mm_andnot_ps(signMask, dx);
-    const __m128 mn = _mm_min_ps(ax, ay), mx = _mm_max_ps(ax, ay);
-    const __m128 big = _mm_cmpgt_ps(mn, _mm_mul_ps(tanEighthPi, mx));
-    const __m128 num = Select(big, _mm_sub_ps(mn, mx), mn);
-    const __m128 den = _mm_max_ps(Select(big, _mm_add_ps(mn, mx), mx), _mm_set1_ps(1.0f));
-    const __m128 t = _mm_div_ps(num, den);
-    const __m128 z = _mm_mul_ps(t, t);
-    __m128 p = _mm_set1_ps(8.05374449538e-2f);
-    p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.38776856032e-1f));
-    p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
-    p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(3.33329491539e-1f));
-    p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), t), t);
-    __m128 r = _mm_add_ps(p, _mm_and_ps(big, quarterPi));
-    r = Select(_mm_cmpgt_ps(ay, ax), _mm_sub_ps(halfPi, r), r);
-    r = Select(dyNeg, _mm_sub_ps(pi, r), r);
-    r = _mm_or_ps(r, _mm_and_ps(dx, signMask));  // dx < 0 mirrors; dx is never -0
-    const __m128 hueDeg = _mm_add_ps(_mm_mul_ps(r, degPerRad), _mm_set1_ps(180.0f));
-
-    __m128i h = _mm_add_epi32(_mm_cvtps_epi32(hueDeg), hue90);
-    h = _mm_sub_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(h, hue360), hue360));
-    const __m128i idx = _mm_or_si128(_mm_slli_epi32(h, 8), _mm_cvtps_epi32(sat));
-    const int32_t count = std::min(4, n - i);
-    const int near = _mm_movemask_ps(_mm_or_ps(NearHalf(sat), NearHalf(hueDeg)));
-    if (count == 4 && near == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(aIdx + i), idx);
-    } else {
-      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), idx);
-      for (int32_t k = 0; k < count; ++k)
-        aIdx[i + k] = (near & (1 << k)) ? ExactWheelIndex(dx0 + i + k, dy, rad) : lanes[k];
-    }
-    dxi = _mm_add_epi32(dxi, _mm_set1_epi32(4));
-  }
-}
-#else
-void WheelRowIndices(int32_t dx0, int32_t n, int32_t dy, int32_t rad, uint32_t* aIdx) {
-  for (int32_t i = 0; i < n; ++i) aIdx[i] = ExactWheelIndex(dx0 + i, dy, rad);
-}
-#endif
 
 // Colours of wheel indices at one value level, in a format's byte order.
 template <class Order>
@@ -215,22 +120,25 @@ void PaintWheel(const Lines& aLines, int32_t aWidth, int32_t aSize, int32_t aRad
   // Tabulating all hue-saturation pairs pays once the disc has more pixels than the table.
   const bool tabulate = 3 * rad2 > static_cast<int64_t>(kHueCount) * 256;
   const TWheelColors<Order> colors(*TRastManager::Instance(), aValue, tabulate);
-  std::vector<uint32_t> idx(static_cast<size_t>(2 * aRad + 1));
-  for (int32_t y = 0; y < aSize; ++y) {
-    const int32_t dy = y - aRad;
-    // The row's pixels with dx^2 + dy^2 <= rad^2, found exactly in integers.
-    const int64_t half = ISqrt(rad2 - static_cast<int64_t>(dy) * dy);
-    const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(aRad - half, 0));
-    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(aRad + half, aWidth - 1));
-    if (x1 < x0) continue;
-    const int32_t n = x1 - x0 + 1;
-    WheelRowIndices(x0 - aRad, n, dy, aRad, idx.data());
-    uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]) + static_cast<ptrdiff_t>(x0) * Order::Bpp;
-    for (int32_t i = 0; i < n; ++i, p += Order::Bpp) {
-      const uint32_t c = colors(idx[static_cast<size_t>(i)]);
-      std::memcpy(p, &c, Order::Bpp);
+  // A wheel pixel costs some twenty operations, so a row counts twenty per pixel of width.
+  ForEachRowBand(aSize, int64_t{20} * aSize, [&](int32_t aY0, int32_t aY1) {
+    std::vector<uint32_t> idx(static_cast<size_t>(2 * aRad + 1));
+    for (int32_t y = aY0; y < aY1; ++y) {
+      const int32_t dy = y - aRad;
+      // The row's pixels with dx^2 + dy^2 <= rad^2, found exactly in integers.
+      const int64_t half = ISqrt(rad2 - static_cast<int64_t>(dy) * dy);
+      const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(aRad - half, 0));
+      const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(aRad + half, aWidth - 1));
+      if (x1 < x0) continue;
+      const int32_t n = x1 - x0 + 1;
+      RastWheelRowIndices(x0 - aRad, n, dy, aRad, idx.data());
+      uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]) + static_cast<ptrdiff_t>(x0) * Order::Bpp;
+      for (int32_t i = 0; i < n; ++i, p += Order::Bpp) {
+        const uint32_t c = colors(idx[static_cast<size_t>(i)]);
+        std::memcpy(p, &c, Order::Bpp);
+      }
     }
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -243,15 +151,17 @@ struct TRampColor {
 
 template <class Order, class Lines>
 void PaintRamp(const Lines& aLines, int32_t aHeight, const std::vector<TRampColor>& aRamp) {
-  for (int32_t y = 0; y < aHeight; ++y) {
-    uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]);
-    for (const TRampColor& c : aRamp) {
-      p[Order::R] = c.R;
-      p[Order::G] = c.G;
-      p[Order::B] = c.B;
-      p += Order::Bpp;
+  ForEachRowBand(aHeight, static_cast<int64_t>(aRamp.size()) * Order::Bpp, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = aY0; y < aY1; ++y) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(aLines[static_cast<size_t>(y)]);
+      for (const TRampColor& c : aRamp) {
+        p[Order::R] = c.R;
+        p[Order::G] = c.G;
+        p[Order::B] = c.B;
+        p += Order::Bpp;
+      }
     }
-  }
+  });
 }
 
 // Low 8 bits of Round(v); NaN and infinities give 0. fmod of the rounded value is exact
@@ -305,7 +215,10 @@ void TRastPainter::FillScan0(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWid
     std::memcpy(first + done, first, n);
     done += n;
   }
-  for (int32_t y = top + 1; y <= bottom; ++y) std::memcpy(RowAt(CnvScan0, cnvRowBytes, y) + offset, first, spanBytes);
+  ForEachRowBand(bottom - top, static_cast<int64_t>(spanBytes), [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = top + 1 + aY0; y <= top + aY1; ++y)
+      std::memcpy(RowAt(CnvScan0, cnvRowBytes, y) + offset, first, spanBytes);
+  });
 }
 
 void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t CnvWidth, int32_t CnvHeight,
@@ -313,8 +226,10 @@ void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t C
   if (CnvScan0 == nullptr || CnvWidth <= 0 || CnvHeight <= 0) return;
   const uint8_t fill = aColor == 0xFF000000u ? 0x00 : 0xFF;
   if (pFillRect == nullptr) {
-    for (int32_t y = 0; y < CnvHeight; ++y)
-      std::memset(RowAt(CnvScan0, cnvRowBytes, y), fill, static_cast<size_t>(std::abs(int64_t{cnvRowBytes})));
+    const size_t rowBytes = static_cast<size_t>(std::abs(int64_t{cnvRowBytes}));
+    ForEachRowBand(CnvHeight, static_cast<int64_t>(rowBytes), [&](int32_t aY0, int32_t aY1) {
+      for (int32_t y = aY0; y < aY1; ++y) std::memset(RowAt(CnvScan0, cnvRowBytes, y), fill, rowBytes);
+    });
     return;
   }
   int32_t left, top, right, bottom;
@@ -324,16 +239,18 @@ void TRastPainter::FillScan0_1Bit(void* CnvScan0, int32_t cnvRowBytes, int32_t C
   const uint8_t firstMask = static_cast<uint8_t>(0xFFu >> (left & 7));
   const uint8_t lastMask = static_cast<uint8_t>(0xFFu << (7 - (right & 7)));
   const auto merge = [fill](uint8_t& b, uint8_t mask) { b = static_cast<uint8_t>((b & ~mask) | (fill & mask)); };
-  for (int32_t y = top; y <= bottom; ++y) {
-    uint8_t* row = RowAt(CnvScan0, cnvRowBytes, y);
-    if (firstByte == lastByte) {
-      merge(row[firstByte], static_cast<uint8_t>(firstMask & lastMask));
-      continue;
+  ForEachRowBand(bottom - top + 1, lastByte - firstByte + 1, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = top + aY0; y < top + aY1; ++y) {
+      uint8_t* row = RowAt(CnvScan0, cnvRowBytes, y);
+      if (firstByte == lastByte) {
+        merge(row[firstByte], static_cast<uint8_t>(firstMask & lastMask));
+        continue;
+      }
+      merge(row[firstByte], firstMask);
+      if (lastByte - firstByte > 1) std::memset(row + firstByte + 1, fill, static_cast<size_t>(lastByte - firstByte - 1));
+      merge(row[lastByte], lastMask);
     }
-    merge(row[firstByte], firstMask);
-    if (lastByte - firstByte > 1) std::memset(row + firstByte + 1, fill, static_cast<size_t>(lastByte - firstByte - 1));
-    merge(row[lastByte], lastMask);
-  }
+  });
 }
 
 void TRastPainter::FillTBitmap(TBitmap* aBmp, TAlphaColor aColor, const TRect* pFillRect) const {
@@ -399,6 +316,11 @@ namespace {
 // Paints one row of ramp colours into every row of a "BGRA", "RGBA", "BGR" (or "RGB")
 // bitmap through its scan-line array; false for other formats or when the array cannot be
 // built.
+// The formats PaintRampRows paints.
+bool IsRampFormat(TPixelFormat f) {
+  return f == TPixelFormat::BGRA || f == TPixelFormat::RGBA || f == TPixelFormat::BGR || f == TPixelFormat::RGB;
+}
+
 bool PaintRampRows(TBitmap* aBmp, const std::vector<TRampColor>& aRamp, TPConstBGR32sArray& aLines32,
                    TPConstBGR24sArray& aLines24) {
   const TRastManager& rm = *TRastManager::Instance();
@@ -462,7 +384,8 @@ bool TRastPainter::Paint_RGBGradient(TBitmap* aBmp, double ratioR, double ratioG
                                      TAlphaColor BackgroundColor) {
   if (TRastQueryer::Instance()->IsEmpty_TBitmap(aBmp)) return false;
   FillTBitmap(aBmp, BackgroundColor | 0xFF000000u, nullptr);
-  if (aBmp->Width() < 1 || aBmp->Height() < 1) return false;
+  // A size without area (0 x 5) is no failure: there is nothing to paint.
+  if (aBmp->Width() < 1 || aBmp->Height() < 1) return IsRampFormat(aBmp->PixelFormat());
   const int32_t columns = aBmp->Width();
   std::vector<TRampColor> ramp(static_cast<size_t>(columns));
   for (int32_t c = 0; c < columns; ++c) {

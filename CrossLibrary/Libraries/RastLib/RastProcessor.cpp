@@ -4,6 +4,7 @@
 
 #include "RastManager.h"
 #include "RastQueryer.h"
+#include "RastRowBand.h"
 
 namespace {
 
@@ -32,14 +33,16 @@ inline uint8_t GreyLevel(uint8_t r, uint8_t g, uint8_t b) {
 
 template <TGrayScaleMethod Method>
 void GreyRows(const TPConstBGR24sArray& aScanLines, int32_t aWidth, int32_t aHeight) {
-  for (int32_t y = 0; y < aHeight; ++y) {
-    TBGR24* row = aScanLines[static_cast<size_t>(y)];
-    for (int32_t x = 0; x < aWidth; ++x) {
-      TBGR24& p = row[x];
-      const uint8_t v = GreyLevel<Method>(p.R, p.G, p.B);
-      p = TBGR24{v, v, v};
+  ForEachRowBand(aHeight, int64_t{3} * aWidth, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = aY0; y < aY1; ++y) {
+      TBGR24* row = aScanLines[static_cast<size_t>(y)];
+      for (int32_t x = 0; x < aWidth; ++x) {
+        TBGR24& p = row[x];
+        const uint8_t v = GreyLevel<Method>(p.R, p.G, p.B);
+        p = TBGR24{v, v, v};
+      }
     }
-  }
+  });
 }
 
 }  // namespace

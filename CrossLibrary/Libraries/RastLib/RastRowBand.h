@@ -11,6 +11,9 @@
 void SetRastThreadCount(int32_t aCount);
 int32_t GetRastThreadCount();
 
+// The number of threads the raster loops use now: the setting, or every core for 0.
+int32_t RastThreadsInUse();
+
 // Calls aBand(y0, y1) for disjoint bands [y0, y1) that together cover [0, aHeight).
 // aWorkPerRow is a rough cost of one row (bytes or pixels touched); below a threshold of
 // total work the whole range is one band on the caller's thread. aBand must write only

@@ -6,6 +6,7 @@
 
 #include "FmxApplication.h"
 #include "RastQueryer.h"
+#include "RastRowBand.h"
 
 namespace {
 
@@ -38,13 +39,15 @@ std::vector<int32_t> SourceIndices(int32_t aSrcSize, int32_t aDstSize) {
 template <int Bpp>
 void ResampleBytes(const TBitmapData& aSrc, const TBitmapData& aDst, const std::vector<int32_t>& aCols,
                    const std::vector<int32_t>& aRows) {
-  for (int32_t y = 0; y < aDst.Height; ++y) {
-    const uint8_t* srow = aSrc.GetScanline(aRows[static_cast<size_t>(y)]);
-    uint8_t* drow = aDst.GetScanline(y);
-    for (int32_t x = 0; x < aDst.Width; ++x)
-      std::memcpy(drow + static_cast<ptrdiff_t>(x) * Bpp, srow + static_cast<ptrdiff_t>(aCols[static_cast<size_t>(x)]) * Bpp,
-                  Bpp);
-  }
+  ForEachRowBand(aDst.Height, int64_t{2} * Bpp * aDst.Width, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = aY0; y < aY1; ++y) {
+      const uint8_t* srow = aSrc.GetScanline(aRows[static_cast<size_t>(y)]);
+      uint8_t* drow = aDst.GetScanline(y);
+      for (int32_t x = 0; x < aDst.Width; ++x)
+        std::memcpy(drow + static_cast<ptrdiff_t>(x) * Bpp,
+                    srow + static_cast<ptrdiff_t>(aCols[static_cast<size_t>(x)]) * Bpp, Bpp);
+    }
+  });
 }
 
 void ResampleBytes(const TBitmapData& aSrc, const TBitmapData& aDst, const std::vector<int32_t>& aCols,
@@ -63,27 +66,31 @@ void ResampleBytes(const TBitmapData& aSrc, const TBitmapData& aDst, const std::
 // 1-bit rows, most significant bit first.
 void ResampleBits(const TBitmapData& aSrc, const TBitmapData& aDst, const std::vector<int32_t>& aCols,
                   const std::vector<int32_t>& aRows) {
-  for (int32_t y = 0; y < aDst.Height; ++y) {
-    const uint8_t* srow = aSrc.GetScanline(aRows[static_cast<size_t>(y)]);
-    uint8_t* drow = aDst.GetScanline(y);
-    for (int32_t x = 0; x < aDst.Width; ++x) {
-      const int32_t sx = aCols[static_cast<size_t>(x)];
-      const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-      if (srow[sx >> 3] & (0x80u >> (sx & 7)))
-        drow[x >> 3] |= mask;
-      else
-        drow[x >> 3] &= static_cast<uint8_t>(~mask);
+  ForEachRowBand(aDst.Height, aDst.Width, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = aY0; y < aY1; ++y) {
+      const uint8_t* srow = aSrc.GetScanline(aRows[static_cast<size_t>(y)]);
+      uint8_t* drow = aDst.GetScanline(y);
+      for (int32_t x = 0; x < aDst.Width; ++x) {
+        const int32_t sx = aCols[static_cast<size_t>(x)];
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+        if (srow[sx >> 3] & (0x80u >> (sx & 7)))
+          drow[x >> 3] |= mask;
+        else
+          drow[x >> 3] &= static_cast<uint8_t>(~mask);
+      }
     }
-  }
+  });
 }
 
 // Different formats: each pixel through its colour.
 void ResampleColors(const TBitmapData& aSrc, const TBitmapData& aDst, const std::vector<int32_t>& aCols,
                     const std::vector<int32_t>& aRows) {
-  for (int32_t y = 0; y < aDst.Height; ++y) {
-    const int32_t sy = aRows[static_cast<size_t>(y)];
-    for (int32_t x = 0; x < aDst.Width; ++x) aDst.SetPixel(x, y, aSrc.GetPixel(aCols[static_cast<size_t>(x)], sy));
-  }
+  ForEachRowBand(aDst.Height, int64_t{16} * aDst.Width, [&](int32_t aY0, int32_t aY1) {
+    for (int32_t y = aY0; y < aY1; ++y) {
+      const int32_t sy = aRows[static_cast<size_t>(y)];
+      for (int32_t x = 0; x < aDst.Width; ++x) aDst.SetPixel(x, y, aSrc.GetPixel(aCols[static_cast<size_t>(x)], sy));
+    }
+  });
 }
 
 // The nearest power of two to a side of a >= 1 pixels, searched from 2 upwards; the larger
@@ -125,6 +132,8 @@ bool TRastTransformer::BmpResize(TBitmap* src, TBitmap* dest) { return BmpResize
 
 bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_t h) {
   if (obmp == nullptr || obmp->IsEmpty() || nBmp == nullptr || w < 1 || h < 1) return false;
+  // A target the store cannot hold is refused before anything is allocated.
+  if (BitmapStoreBytes(w, h, obmp->PixelFormat()) < 0) return false;
   if (obmp == nBmp) return BmpResize(obmp, w, h);
   if (nBmp->PixelFormat() != obmp->PixelFormat()) {
     nBmp->Clear();  // its pixels are replaced anyway: no conversion of the old ones
@@ -140,6 +149,7 @@ bool TRastTransformer::BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_
 
 bool TRastTransformer::BmpResize(TBitmap* aBmp, int32_t w, int32_t h) {
   if (aBmp == nullptr || aBmp->IsEmpty() || w < 1 || h < 1) return false;
+  if (BitmapStoreBytes(w, h, aBmp->PixelFormat()) < 0) return false;
   TBitmap copy(*aBmp);
   if (!BmpResize(&copy, aBmp, w, h)) return false;
   return true;

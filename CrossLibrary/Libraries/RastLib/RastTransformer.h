@@ -24,7 +24,8 @@ public:
 
   // --- resizing ---
   // nBmp becomes obmp resampled to w x h, in obmp's pixel format (and colour table). False
-  // for an empty source, a missing target or a size below 1; a failing resampler is also
+  // for an empty source, a missing target, a size below 1 or a target past kMaxBitmapBytes
+  // (refused before anything is allocated); a failing resampler is also
   // reported to the user.
   bool BmpResize(TBitmap* obmp, TBitmap* nBmp, int32_t w, int32_t h);
   // In place, through a copy.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // 0xAARRGGBB: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
@@ -98,10 +99,7 @@ public:
     CheckIndex(aIndex);
     return FItems[static_cast<size_t>(aIndex)];
   }
-  void Put(int32_t aIndex, void* aItem) {
-    CheckIndex(aIndex);
-    FItems[static_cast<size_t>(aIndex)] = aItem;
-  }
+  void Put(int32_t aIndex, void* aItem);
   void* operator[](int32_t aIndex) const { return Get(aIndex); }
   void Delete(int32_t aIndex);
   void Exchange(int32_t aIndex1, int32_t aIndex2);
@@ -110,12 +108,46 @@ public:
   int32_t IndexOf(const void* aItem) const;
   void Clear() {
     FItems.clear();
-    FBorrowedItems = false;
+    FBorrowed.clear();
   }
-  // Set by fills that add pointers borrowed from another container: the freeing clears of
-  // such a list then skip its items, which are not the list's to free. Clear resets it.
-  void MarkBorrowedItems() { FBorrowedItems = true; }
-  bool HoldsBorrowedItems() const { return FBorrowedItems; }
+
+  // Ownership per item. Items added with Add, Insert or Put are the caller's to account
+  // for; AddBorrowed adds an item the list must never free (a pointer into another
+  // container). The mark belongs to the item, not to its slot, so it survives sorting and
+  // reordering through List(); Delete, Put and SetCount drop the marks of items they remove.
+  // A pointer held several times counts its borrowed instances.
+  int32_t AddBorrowed(void* aItem) {
+    FBorrowed.insert(aItem);
+    return Add(aItem);
+  }
+  bool IsBorrowed(int32_t aIndex) const { return FBorrowed.contains(Get(aIndex)); }
+  // Drops one borrowed mark of aItem, for a caller that removes one instance of it through
+  // List(); true when there was one (the item is then not the caller's to free).
+  bool ReleaseBorrowMark(const void* aItem) {
+    if (FBorrowed.empty()) return false;
+    const auto it = FBorrowed.find(aItem);
+    if (it == FBorrowed.end()) return false;
+    FBorrowed.erase(it);
+    return true;
+  }
+  bool HoldsBorrowedItems() const { return !FBorrowed.empty(); }
+  // Hands every item that is not borrowed to aFree, then empties the list.
+  template <class TFree>
+  void FreeOwnedAndClear(TFree&& aFree) {
+    for (void* item : FItems) {
+      if (FBorrowed.empty()) {  // the common case: a list that owns all its items
+        aFree(item);
+        continue;
+      }
+      const auto borrowed = FBorrowed.find(item);
+      if (borrowed != FBorrowed.end())
+        FBorrowed.erase(borrowed);
+      else
+        aFree(item);
+    }
+    Clear();
+  }
+
   void SetCount(int32_t aCount);  // grows with nullptr entries or shrinks
   void** List() { return FItems.data(); }
 
@@ -125,7 +157,7 @@ private:
   }
   [[noreturn]] static void ThrowIndexError(int32_t aIndex);
   std::vector<void*> FItems;
-  bool FBorrowedItems = false;
+  std::unordered_multiset<const void*> FBorrowed;  // borrowed items, one entry per instance
 };
 
 // ---------------------------------------------------------------------------------------

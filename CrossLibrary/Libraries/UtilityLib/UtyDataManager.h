@@ -15,8 +15,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 #include "M2dTypes.h"
 #include "UtyBase.h"
@@ -73,6 +75,29 @@ concept TChainNode = std::is_trivially_copyable_v<T> && std::is_standard_layout_
   requires std::same_as<decltype(n.next), T*>;
 } && !std::same_as<T, BaseObject>;
 
+// ---------------------------------------------------------------------------------------
+// What the XY path ordering borrows from the geometry kernel. The utility library does not
+// link the kernel (the kernel links it), so the kernel's start-up lends the data manager its
+// segment test and its quadtree through TXYPathGeometry; until then the operations that need
+// them raise EAssertionFailed.
+
+// A quadtree leaf holding entries: its rectangle and its entries in the leaf's order.
+struct TXYPathLeaf {
+  TFRect leafMinMax;
+  std::vector<void*> leafEntries;
+};
+
+struct TXYPathGeometry {
+  // True when the segments P1P2 and P3P4 share a point (the kernel's Intersected_Line).
+  std::function<bool(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)>
+      SegmentsShareAPoint;
+  // The leaves holding entries, depth first, of a quadtree over aMinMax that indexes every
+  // entry of xyList by its (X, Y): at most 5000 objects per leaf, minimum width 0.01.
+  std::function<void(const TList& xyList, int32_t MemberOffsetX, int32_t MemberOffsetY, const TFRect& aMinMax,
+                     std::vector<TXYPathLeaf>& aLeaves)>
+      QuadTreeLeaves;
+};
+
 class TAbstractUtyDataManager : public TAbstractManager {
 public:
   using TAbstractManager::TAbstractManager;
@@ -116,6 +141,8 @@ public:
   // Inserts a copy at 0 <= InsertID <= count - 1 (or at 0 into an empty list; a larger index
   // there raises the list's index error); other indices do nothing.
   void InsertData(TList* list, const void* dummyPointer, int32_t InsertID, int32_t dataSize) const;
+  // DeleteData and ReleaseData free the list's own items and drop borrowed ones
+  // (TList::AddBorrowed) without freeing them.
   void DeleteData(TList* list, int32_t delID, int32_t dataSize) const;
   void ReleaseData(TList* list, int32_t dataSize) const;
   // Empties the list without freeing the entries.
@@ -214,6 +241,87 @@ public:
   // sorted; the range arguments are not used.
   void IncSort_TXYSortList_IncY_IncX(TXYSortList* aXYSortLst, double aTol, const int32_t* pStartID = nullptr,
                                      const int32_t* pEndID = nullptr) const;
+
+  // --- XY path ordering ---
+  // The entries are the caller's records, reached through the list's pointers (or a chain's
+  // nodes), each with Double members X and Y at the byte offsets MemberOffsetX and
+  // MemberOffsetY. Only the order of the pointers (or the links) changes. List operations
+  // work on startID..endID inclusive; pTotalLength, when given, receives the length of the
+  // resulting path (0 for input that changes nothing). Every operation but GetMinMax_XYList
+  // shows the busy cursor while it runs. Chain forms run the list operation on the whole
+  // chain and relink the nodes in the new order.
+  //
+  // Bounding box of startId..endId; false with four zeros when startId >= endId, the range
+  // leaves the list, or the list is nil. A range without finite coordinates gives zeros.
+  bool GetMinMax_XYList(const TList* xyList, int32_t startId, int32_t endId, int32_t MemberOffsetX,
+                        int32_t MemberOffsetY, double& aMinX, double& aMinY, double& aMaxX, double& aMaxY) const;
+  // Nearest-neighbour path: from entry startID (or, with pNearStartXY, the entry nearest to
+  // that point), each next entry is the nearest remaining one; entries 2147483647 or more
+  // away are never chosen as nearest. Up to 5000 entries it is the quadratic scan that
+  // exchanges on every strictly nearer entry, which settles ties by the order the exchanges
+  // leave. Longer ranges run in about n log n and give the same path wherever the nearest
+  // entry is unique; among equally near entries they take the first in the range's order at
+  // the call, and when nothing is near enough, the first remaining entry in that order.
+  // With pLimitLinkDistance each entry is followed, in turn, by every later entry farther
+  // from it than the limit, and no nearest entry is chosen.
+  void LinkPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                          int32_t MemberOffsetY, PFloat pTotalLength, const double* pLimitLinkDistance,
+                          const TFPoint* pNearStartXY) const;
+  // One 2-opt pass: for each link a -> a + 1 (read once per round) and each later link
+  // d -> d + 1 that shares a point with it (a touch counts), entries a + 1 .. d are reversed.
+  // Quadratic. blHasCrossedLine tells whether any reversal took place.
+  void UncrossPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                             int32_t MemberOffsetY, PFloat pTotalLength, bool& blHasCrossedLine) const;
+  // Linking, then up to aUnCrossCount uncrossing passes, stopping after a pass that found none.
+  void SortPathByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX,
+                          int32_t MemberOffsetY, PFloat pTotalLength, const double* pMinLinkDistance,
+                          const TFPoint* pNearStartXY, int32_t aUnCrossCount) const;
+  // Rows (aHorizontalFirst) or columns from aStartCorner, turning back at the end of each.
+  // An entry joins the current row while its Y equals the row's first Y within 1e-10 or lies
+  // closer to it than aSplitTol (columns: X).
+  void ZigZagByDoubleXY(TList* xyList, int32_t startID, int32_t endID, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                        TCorner aStartCorner, bool aHorizontalFirst, double aSplitTol, PFloat pTotalLength) const;
+  // For large sets: the entries are bucketed in a quadtree, the leaves are ordered as a path,
+  // and each leaf's entries are linked in turn. The whole list; the Integer at intMarkOffset
+  // of every record is overwritten as a mark. An entry in no leaf (a non-finite coordinate)
+  // is kept, after the others, in its original order; an entry listed twice comes back once.
+  // Each leaf is linked with pLimitLinkDistance as LinkPathByDoubleXY takes it; the length
+  // reported is that of the whole path.
+  void LinkPathByDoubleXY_QuadTree(TList* xyList, int32_t MemberOffsetX, int32_t MemberOffsetY,
+                                   int32_t intMarkOffset, PFloat pTotalLength,
+                                   const double* pLimitLinkDistance) const;
+  // With aRemainTail the last node stays last and out of the linking.
+  void LinkPathByDoubleXY_LinkList(int32_t MemberOffsetX, int32_t MemberOffsetY, bool aRemainTail,
+                                   PFloat pTotalLength, const double* pMinLinkDistance, pBaseObject& head,
+                                   pBaseObject& tail) const;
+  void UncrossPathByDoubleXY_LinkList(int32_t MemberOffsetX, int32_t MemberOffsetY, PFloat pTotalLength,
+                                      bool& blHasCrossedLine, pBaseObject& head, pBaseObject& tail) const;
+  // Linking and one uncrossing pass.
+  void SortPathByDoubleXY_LinkList(int32_t MemberOffsetX, int32_t MemberOffsetY, PFloat pTotalLength,
+                                   const double* pMinLinkDistance, pBaseObject& head, pBaseObject& tail) const;
+  void ZigZagByDoubleXY_LinkList(int32_t MemberOffsetX, int32_t MemberOffsetY, TCorner aStartCorner,
+                                 bool aHorizontalFirst, double aSplitTol, PFloat pTotalLength, pBaseObject& head,
+                                 pBaseObject& tail) const;
+  void LinkPathByDoubleXY_LinkList_QuadTree0(int32_t MemberOffsetX, int32_t MemberOffsetY, int32_t IntMarkOffset,
+                                             PFloat pTotalLength, const double* pMinLinkDistance,
+                                             pBaseObject& head, pBaseObject& tail) const;
+  // Strokes (segment records, start at MemberOffsetSX/SY, end at MemberOffsetEX/EY) in pen
+  // order: each next stroke is the remaining one with an end nearest the pen, reversed when
+  // its far end is the nearer (start and end exchanged in the record); one within
+  // *pMinLinkDistance is taken at once. With aRemainTail the last stroke stays last. The
+  // length is the pen's travel between strokes. Quadratic in the number of strokes.
+  void LinkLinePathByDoubleXY_LinkList(int32_t MemberOffsetSX, int32_t MemberOffsetSY, int32_t MemberOffsetEX,
+                                       int32_t MemberOffsetEY, bool aRemainTail, PFloat pTotalLength,
+                                       const double* pMinLinkDistance, pBaseObject& head, pBaseObject& tail) const;
+  // Cuts a path (the list in order) into runs where a step is longer than twice the
+  // entries' typical spacing, sqrt(area / count) over their box or pValidMinMax. Each run is
+  // a new TList of the entries' pointers appended to splitObjLst; the caller deletes those
+  // lists (the records stay the caller's).
+  void Split_ByDistance(TList* objLst, int32_t MemberOffsetX, int32_t MemberOffsetY, TList* splitObjLst,
+                        const TFRect* pValidMinMax) const;
+
+  // Lent by the geometry kernel's start-up (see TXYPathGeometry).
+  TXYPathGeometry XYPathGeometry;
 
   // --- byte swaps ---
   void SwapVariable(void* Source, void* Dest, int32_t Size) const;

@@ -1,5 +1,6 @@
 #include "UtyStringManager.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -94,10 +95,11 @@ bool ParseReal(std::string_view text, double& value) {
   return true;
 }
 
-// Decimal integer: optional sign and digits (at least one), 64-bit.
+// Decimal integer: one optional sign and digits (at least one), 64-bit.
 bool ParseInt64(std::string_view s, int64_t& value) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty() || !(IsDigit(s[0]) || (s[0] == '-' && s.size() > 1 && IsDigit(s[1])))) return false;
+  const size_t sign = (!s.empty() && IsSign(s[0])) ? 1 : 0;
+  if (s.size() <= sign || !IsDigit(s[sign])) return false;  // a second sign is no digit
+  if (s[0] == '+') s.remove_prefix(1);  // from_chars takes no "+"
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size();
 }
@@ -146,7 +148,8 @@ bool TStringManager::GetSubString(const std::string& subStr, const std::string& 
   atId = -1;
   if (subStr.empty() || str.empty()) return false;
   subSTrL = Length(subStr);
-  const int32_t start = pSttId ? *pSttId : 1;
+  // A start below 1 is read as 1, as PosEx and the scanners read it.
+  const int32_t start = std::max(pSttId ? *pSttId : 1, 1);
   const int32_t end = pEndId ? *pEndId : Length(str);
   if (start < 1 || start > end || end > Length(str)) return false;
   const int32_t inPiece = PosEx(subStr, str, start, end);

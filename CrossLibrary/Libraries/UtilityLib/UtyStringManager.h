@@ -49,7 +49,8 @@ public:
   // (or subStr is empty); -1 when the range is empty. toId is lowered to the length, frId
   // raised to 1.
   int32_t PosEx(const std::string& subStr, const std::string& str, int32_t frId, int32_t toId) const;
-  // Absolute position of subStr within str[*pSttId..*pEndId] (1 and the length when null).
+  // Absolute position of subStr within str[*pSttId..*pEndId] (1 and the length when null;
+  // a start below 1 is read as 1).
   // subSTrL = length of subStr (0 when either string is empty); atId = -1 for an invalid
   // range, 0 when absent. True when found.
   bool GetSubString(const std::string& subStr, const std::string& str, const int32_t* pSttId,

@@ -1,0 +1,191 @@
+// Compiled once per instruction set by Highway's foreach_target; HWY_ONCE holds the
+// dispatching entry points.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "RastSimd.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "RastSimd.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace rast_simd {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// ---------------------------------------------------------------------------------------
+// HSV to BGR in 16-bit lanes.
+//
+// Every channel of the conversion is V - floor(VS*k / 15300) for an amount k in 0..60:
+// k = 0 gives V, k = 60 gives p (VS*60/15300 = VS/255 exactly), k = f gives q and
+// k = 60 - f gives t. The amounts follow the hue piecewise linearly (red 0 on 0..60,
+// rising to 60 at 120, falling from 240 to 0 at 300; green and blue likewise, turned by
+// 120 and 240 degrees), which reproduces the six sectors with no table and no branch.
+// Hue 360 gets the amounts of hue 0. Hues of 361 and more are black unless S = 0: V is
+// zeroed for them, so every channel comes out 0 whatever its amount.
+//
+// floor(VS*k / 15300) = floor(floor(VS*k / 255) / 60), all in 16 bits: with VS = 255A + B,
+// floor(VS*k / 255) = A*k + floor(B*k / 255) <= 15300, and floor(B*k / 255) is the high
+// half of k * (257B + 1): 257B + 1 exceeds B * 65536/255 by at most 1, and k <= 60 keeps
+// k times that excess, over 65536, below the smallest gap (1/255) between B*k/255 and the
+// next integer. floor(y/60) and floor(y/255) are multiply-high and shift, exact for every
+// 16-bit y.
+
+template <class D, class V>
+HWY_INLINE V HsvChannel(D d, V v, V a, V b257, V k) {
+  const V y = hn::Add(hn::Mul(a, k), hn::MulHigh(b257, k));
+  return hn::Sub(v, hn::ShiftRight<5>(hn::MulHigh(y, hn::Set(d, 0x8889))));
+}
+
+size_t HsvToBgrBlock(const THSVColor* in, TBGR24* out, size_t n) {
+  const hn::ScalableTag<uint16_t> d;
+  const hn::Rebind<uint8_t, decltype(d)> d8;
+  const hn::RebindToSigned<decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  // A THSVColor is the 16-bit pair H, S | V << 8.
+  const uint16_t* src = reinterpret_cast<const uint16_t*>(in);
+  uint8_t* dst = reinterpret_cast<uint8_t*>(out);
+  const V c60 = hn::Set(d, 60), c180 = hn::Set(d, 180), c300 = hn::Set(d, 300), c360 = hn::Set(d, 360);
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    V h, sv;
+    hn::LoadInterleaved2(d, src + 2 * i, h, sv);
+    const V s = hn::And(sv, hn::Set(d, 0xFF));
+    const auto keep = hn::Eq(hn::Min(hn::SaturatedSub(h, c360), s), hn::Zero(d));
+    const V v = hn::IfThenElseZero(keep, hn::ShiftRight<8>(sv));
+
+    const V vs = hn::Mul(s, v);
+    const V a = hn::ShiftRight<7>(hn::MulHigh(vs, hn::Set(d, 0x8081)));
+    const V b = hn::Sub(vs, hn::Mul(a, hn::Set(d, 255)));
+    const V b257 = hn::Add(hn::Mul(b, hn::Set(d, 257)), hn::Set(d, 1));
+
+    const V kR = hn::Min(hn::Min(hn::SaturatedSub(h, c60), hn::SaturatedSub(c300, h)), c60);
+    const V kG = hn::Add(hn::SaturatedSub(c60, h), hn::Min(hn::SaturatedSub(h, c180), c60));
+    const V kB = hn::Add(hn::Min(hn::SaturatedSub(c180, h), c60), hn::SaturatedSub(h, c300));
+    const auto r = hn::DemoteTo(d8, hn::BitCast(di, HsvChannel(d, v, a, b257, kR)));
+    const auto g = hn::DemoteTo(d8, hn::BitCast(di, HsvChannel(d, v, a, b257, kG)));
+    const auto bl = hn::DemoteTo(d8, hn::BitCast(di, HsvChannel(d, v, a, b257, kB)));
+    hn::StoreInterleaved3(bl, g, r, d8, dst + 3 * i);
+  }
+  return i;
+}
+
+// ---------------------------------------------------------------------------------------
+// The wheel in single precision. Hue and saturation come out of a rounding, so the fast
+// values are exact whenever they lie farther than kRoundMargin from a rounding boundary:
+// their error is below 1e-4 (degrees, saturation steps), ten times less than the margin.
+// Lanes inside the margin are recomputed in double precision.
+constexpr float kRoundMargin = 1.0f / 1024.0f;
+
+// Distance of v (>= 0) from the nearest x.5 is below the margin.
+template <class D, class V>
+HWY_INLINE auto NearHalf(D d, V v) {
+  const hn::RebindToSigned<D> di;
+  const V frac = hn::Sub(v, hn::ConvertTo(d, hn::ConvertTo(di, v)));
+  return hn::Lt(hn::Abs(hn::Sub(frac, hn::Set(d, 0.5f))), hn::Set(d, kRoundMargin));
+}
+
+void WheelRowIndices(int32_t dx0, int32_t n, int32_t dy, int32_t rad, uint32_t* aIdx) {
+  const hn::ScalableTag<float> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const hn::RebindToUnsigned<decltype(d)> du;
+  using V = hn::Vec<decltype(d)>;
+  const int32_t lanes = static_cast<int32_t>(hn::Lanes(d));
+  const V dyv = hn::Set(d, static_cast<float>(dy));
+  const V ax = hn::Abs(dyv);  // |dy|: the arc tangent's x
+  const V dy2 = hn::Mul(dyv, dyv);
+  const auto dyNeg = hn::Lt(dyv, hn::Zero(d));
+  const V satScale = hn::Set(d, 255.0f / static_cast<float>(rad));
+  const V degPerRad = hn::Set(d, static_cast<float>(180.0 / std::numbers::pi));
+  const V pi = hn::Set(d, static_cast<float>(std::numbers::pi));
+  const V halfPi = hn::Set(d, static_cast<float>(std::numbers::pi / 2));
+  const V quarterPi = hn::Set(d, static_cast<float>(std::numbers::pi / 4));
+  const V tanEighthPi = hn::Set(d, 0.414213562373095f);
+  const auto hue90 = hn::Set(di, 90), hue360 = hn::Set(di, 360);
+  HWY_ALIGN uint32_t idxLanes[hn::MaxLanes(du)];
+  HWY_ALIGN int32_t nearLanes[hn::MaxLanes(di)];
+
+  auto dxi = hn::Add(hn::Set(di, dx0), hn::Iota(di, 0));
+  for (int32_t i = 0; i < n; i += lanes) {
+    const V dx = hn::ConvertTo(d, dxi);
+
+    // Saturation: Round(sqrt(d2) * 255 / rad).
+    const V sat = hn::Mul(hn::Sqrt(hn::Add(hn::Mul(dx, dx), dy2)), satScale);
+
+    // Hue angle atan2(dx, dy): octant reduction, then a minimax arc tangent on
+    // |t| <= tan(pi / 8).
+    const V ay = hn::Abs(dx);
+    const V mn = hn::Min(ax, ay), mx = hn::Max(ax, ay);
+    const auto big = hn::Gt(mn, hn::Mul(tanEighthPi, mx));
+    const V num = hn::IfThenElse(big, hn::Sub(mn, mx), mn);
+    const V den = hn::Max(hn::IfThenElse(big, hn::Add(mn, mx), mx), hn::Set(d, 1.0f));
+    const V t = hn::Div(num, den);
+    const V z = hn::Mul(t, t);
+    V p = hn::Set(d, 8.05374449538e-2f);
+    p = hn::Sub(hn::Mul(p, z), hn::Set(d, 1.38776856032e-1f));
+    p = hn::Add(hn::Mul(p, z), hn::Set(d, 1.99777106478e-1f));
+    p = hn::Sub(hn::Mul(p, z), hn::Set(d, 3.33329491539e-1f));
+    p = hn::Add(hn::Mul(hn::Mul(p, z), t), t);
+    V r = hn::Add(p, hn::IfThenElseZero(big, quarterPi));
+    r = hn::IfThenElse(hn::Gt(ay, ax), hn::Sub(halfPi, r), r);
+    r = hn::IfThenElse(dyNeg, hn::Sub(pi, r), r);
+    r = hn::CopySignToAbs(r, dx);  // dx < 0 mirrors; r >= 0 here and dx is never -0
+    const V hueDeg = hn::Add(hn::Mul(r, degPerRad), hn::Set(d, 180.0f));
+
+    auto h = hn::Add(hn::NearestInt(hueDeg), hue90);
+    h = hn::Sub(h, hn::IfThenElseZero(hn::Gt(h, hue360), hue360));
+    const auto idx = hn::BitCast(du, hn::Or(hn::ShiftLeft<8>(h), hn::NearestInt(sat)));
+    const auto near = hn::Or(NearHalf(d, sat), NearHalf(d, hueDeg));
+    const int32_t count = std::min(lanes, n - i);
+    if (count == lanes && hn::AllFalse(d, near)) {
+      hn::StoreU(idx, du, aIdx + i);
+    } else {
+      hn::Store(idx, du, idxLanes);
+      hn::Store(hn::VecFromMask(di, hn::RebindMask(di, near)), di, nearLanes);
+      for (int32_t k = 0; k < count; ++k)
+        aIdx[i + k] = nearLanes[k] != 0 ? RastExactWheelIndex(dx0 + i + k, dy, rad) : idxLanes[k];
+    }
+    dxi = hn::Add(dxi, hn::Set(di, lanes));
+  }
+}
+
+int64_t Target() { return HWY_TARGET; }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace rast_simd
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace rast_simd {
+HWY_EXPORT(HsvToBgrBlock);
+HWY_EXPORT(WheelRowIndices);
+HWY_EXPORT(Target);
+// HWY_DYNAMIC_DISPATCH names the function unqualified, from inside its namespace.
+auto DispatchHsvToBgrBlock() { return HWY_DYNAMIC_DISPATCH(HsvToBgrBlock); }
+auto DispatchTarget() { return HWY_DYNAMIC_DISPATCH(Target); }
+auto DispatchWheelRowIndices() { return HWY_DYNAMIC_DISPATCH(WheelRowIndices); }
+}  // namespace rast_simd
+
+size_t RastHsvToBgrBlock(const THSVColor* in, TBGR24* out, size_t n) {
+  return rast_simd::DispatchHsvToBgrBlock()(in, out, n);
+}
+
+void RastWheelRowIndices(int32_t dx0, int32_t n, int32_t dy, int32_t rad, uint32_t* aIdx) {
+  rast_simd::DispatchWheelRowIndices()(dx0, n, dy, rad, aIdx);
+}
+
+uint32_t RastExactWheelIndex(int32_t dx, int32_t dy, int32_t rad) {
+  const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+  const int32_t s = Round(std::sqrt(d2) * 255 / rad);
+  const double theta = std::atan2(static_cast<double>(dx), static_cast<double>(dy));
+  int32_t h = Round((theta / std::numbers::pi + 1) * 180) + 90;
+  if (h > 360) h -= 360;
+  return static_cast<uint32_t>(h) * 256u + static_cast<uint32_t>(s);
+}
+
+int64_t RastSimdTarget() { return rast_simd::DispatchTarget()(); }
+#endif  // HWY_ONCE
