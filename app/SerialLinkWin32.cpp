@@ -97,7 +97,8 @@ public:
         data[dataLen] = 0;
         data[dataLen + 1] = 0;
         const auto* text = reinterpret_cast<const wchar_t*>(data.data());
-        entries.push_back({NarrowText(name.data(), nameLen), NarrowText(text, wcsnlen(text, dataLen / sizeof(wchar_t)))});
+        entries.push_back(
+            {NarrowText(name.data(), nameLen), NarrowText(text, wcsnlen(text, dataLen / sizeof(wchar_t)))});
       }
     }
     RegCloseKey(key);

@@ -1,8 +1,8 @@
 // The Windows serial link on a COM port that Wine maps to a pseudo-terminal: the same
 // contract the POSIX link keeps on a pty (9600 8N1 raw, the 80-byte / 1000 ms read, the
 // write deadline, exclusive use, hang-up, a write beside a read in progress). Runs only
-// under serial_peer_driver, which plays the board on the pty's master side and answers
-// the requests of TPeer below.
+// under serial_peer (SerialPeerDriver.cpp), which plays the board on the pty's master
+// side and answers the requests of TPeer below.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,7 +40,8 @@ std::string ToHex(const std::string& aBytes) {
 
 std::string FromHex(const std::string& aHex) {
   std::string bytes;
-  for (size_t i = 0; i + 1 < aHex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(aHex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < aHex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(aHex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -74,7 +75,7 @@ public:
 class SerialLinkUnderWine : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_GT(gPort, 0) << "run through serial_peer_driver";
+    ASSERT_GT(gPort, 0) << "run through serial_peer";
     TPeer::Open(RawSlave());
     FLink = std::make_unique<TSerialLinkCore>();
     ASSERT_TRUE(FLink->OpenSerialPort(gPort)) << "CreateFileW error " << GetLastError();
@@ -310,13 +311,16 @@ TEST(SerialLinkPortList, ComesFromTheRegistrySortedAsText) {
   const struct {
     const wchar_t* Name;
     const wchar_t* Port;
-  } kValues[] = {{L"\\Device\\CrossTestA", L"COM390"}, {L"\\Device\\CrossTestB", L"COM1000"}, {L"\\Device\\CrossTestC", L"com395"}};
+  } kValues[] = {{L"\\Device\\CrossTestA", L"COM390"},
+                 {L"\\Device\\CrossTestB", L"COM1000"},
+                 {L"\\Device\\CrossTestC", L"com395"}};
   for (const auto& v : kValues)
     ASSERT_EQ(RegSetValueExW(key, v.Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.Port),
                              static_cast<DWORD>((wcslen(v.Port) + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
   const DWORD number = 7;
-  ASSERT_EQ(RegSetValueExW(key, L"\\Device\\CrossTestD", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+  ASSERT_EQ(RegSetValueExW(key, L"\\Device\\CrossTestD", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                           sizeof number),
             ERROR_SUCCESS);
 
   const std::vector<std::string> names = TSerialLinkCore().PortNames();

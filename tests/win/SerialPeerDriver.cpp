@@ -17,7 +17,7 @@
 // Other lines of the program's standard error are passed on; its standard output is ours.
 // The exit status is the program's.
 //
-// Usage: serial_peer_driver <wine> <program.exe> <com number> [program arguments...]
+// Usage: serial_peer <wine> <program.exe> <com number> [program arguments...]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
