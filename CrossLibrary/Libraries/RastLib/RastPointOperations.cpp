@@ -109,7 +109,6 @@ void LogicBytes(const uint8_t* s, uint8_t* d, size_t n, TLogicMode aMethod) {
 
 inline bool Within(uint8_t a, uint8_t b, uint8_t tol) { return std::abs(a - b) <= tol; }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
