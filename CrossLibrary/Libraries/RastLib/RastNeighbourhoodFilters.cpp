@@ -10,10 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "M2dPolygonManager.h"
 #include "M2dVectorFitter.h"
 #include "RastManager.h"
@@ -23,6 +19,7 @@
 #include "RastRandom.h"
 #include "RastRowBand.h"
 #include "RastSFXer.h"
+#include "RastSimd.h"
 
 namespace {
 
@@ -140,20 +137,11 @@ bool MeanMedianRows(const std::vector<TRow*>& aSrc, const std::vector<TRow*>& aD
 // h - 3) the block one step inside; column w - 1 and row h - 1 the original pixel one step
 // up and left; the rest unchanged. Computed here so that row bands can run at once, with
 // the same bytes.
-// out[j] = a[j] op b[j] op c[j] over n bytes, 16 at a time where SSE2 is there.
+// out[j] = a[j] op b[j] op c[j] over n bytes, whole vectors in the kernel.
 template <bool IsOr>
 void Combine3(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n) {
-  size_t j = 0;
-#if defined(__SSE2__)
-  for (; j + 16 <= n; j += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
-    const __m128i r = IsOr ? _mm_or_si128(_mm_or_si128(x, y), z) : _mm_and_si128(_mm_and_si128(x, y), z);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), r);
-  }
-#endif
-  for (; j < n; ++j) out[j] = IsOr ? static_cast<uint8_t>(a[j] | b[j] | c[j]) : static_cast<uint8_t>(a[j] & b[j] & c[j]);
+  for (size_t j = RastCombine3Bytes(a, b, c, out, n, IsOr); j < n; ++j)
+    out[j] = IsOr ? static_cast<uint8_t>(a[j] | b[j] | c[j]) : static_cast<uint8_t>(a[j] & b[j] & c[j]);
 }
 
 template <int32_t C, bool IsOr>

@@ -9,13 +9,10 @@
 #include <numbers>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "RastPainter.h"
 #include "RastPainterMapping.h"
 #include "RastRowBand.h"
+#include "RastSimd.h"
 
 namespace {
 
@@ -287,47 +284,21 @@ void PaintRow(const TPaintMapping& m, int32_t y, uint8_t* cnvRow, const TOp& aOp
       const double rowX = dy * m.VSin, rowY = m.VCos * dy;
       const int32_t n = xTo - xFrom + 1;
       int32_t ixs[kTileCols], iys[kTileCols];
-      // Positions first, in a loop without branches (the compiler keeps two pixels or more
-      // per instruction), then the copies.
+      // Positions first, several per vector, then the copies.
       const double mirrorSign = m.Mirror ? -1.0 : 1.0, mirrorBase = m.Mirror ? 2.0 * m.CnvCX : 0.0;
       const double imgSign = m.ImgMirror ? -1.0 : 1.0, imgBase = m.ImgMirror ? 2.0 * m.RotCX : 0.0;
       const auto positions = [&]<bool kImgRotated>() {
         const double vCos = m.VCos, vSin = m.VSin, cx = m.CnvCX, cy = m.CnvCY, scale = m.Scale;
         const double zcx = m.ZCX, zcy = m.ZCY, shiftX = m.ShiftX, shiftY = m.ShiftY;
         const double rcx = m.RotCX, rcy = m.RotCY, iCos = m.ICos, iSin = m.ISin, sx = m.ScaleX, sy = m.ScaleY;
-        int32_t k = 0;
-#if defined(__SSE2__)
-        // Two pixels per step; each lane does the scalar operations below in the same order,
-        // and the conversion rounds half to even (the default mode), giving INT32_MIN for
-        // anything beyond the int32 range, which lies outside the image like the clamp.
-        {
-          const __m128d vMirrorBase = _mm_set1_pd(mirrorBase), vMirrorSign = _mm_set1_pd(mirrorSign);
-          const __m128d vCx = _mm_set1_pd(cx), vCy = _mm_set1_pd(cy), vC = _mm_set1_pd(vCos), vS = _mm_set1_pd(vSin);
-          const __m128d vRowX = _mm_set1_pd(rowX), vRowY = _mm_set1_pd(rowY), vScale = _mm_set1_pd(scale);
-          const __m128d vImgBase = _mm_set1_pd(imgBase), vImgSign = _mm_set1_pd(imgSign);
-          const __m128d vZcx = _mm_set1_pd(zcx), vZcy = _mm_set1_pd(zcy), vShX = _mm_set1_pd(shiftX),
-                        vShY = _mm_set1_pd(shiftY);
-          const __m128d vRcx = _mm_set1_pd(rcx), vRcy = _mm_set1_pd(rcy), vIC = _mm_set1_pd(iCos),
-                        vIS = _mm_set1_pd(iSin), vSx = _mm_set1_pd(sx), vSy = _mm_set1_pd(sy);
-          for (; k + 1 < n; k += 2) {
-            const __m128d x = _mm_set_pd(double(xFrom + k + 1), double(xFrom + k));
-            const __m128d dx = _mm_sub_pd(_mm_add_pd(vMirrorBase, _mm_mul_pd(vMirrorSign, x)), vCx);
-            const __m128d nx = _mm_add_pd(vCx, _mm_sub_pd(_mm_mul_pd(dx, vC), vRowX));
-            const __m128d ny = _mm_add_pd(vCy, _mm_add_pd(vRowY, _mm_mul_pd(dx, vS)));
-            __m128d ux = _mm_add_pd(
-                vImgBase, _mm_mul_pd(vImgSign, _mm_sub_pd(_mm_add_pd(vZcx, _mm_div_pd(_mm_sub_pd(nx, vCx), vScale)), vShX)));
-            __m128d uy = _mm_sub_pd(_mm_add_pd(vZcy, _mm_div_pd(_mm_sub_pd(ny, vCy), vScale)), vShY);
-            if constexpr (kImgRotated) {
-              const __m128d ex = _mm_sub_pd(ux, vRcx), ey = _mm_sub_pd(uy, vRcy);
-              ux = _mm_add_pd(vRcx, _mm_sub_pd(_mm_mul_pd(ex, vIC), _mm_mul_pd(ey, vIS)));
-              uy = _mm_add_pd(vRcy, _mm_add_pd(_mm_mul_pd(vIC, ey), _mm_mul_pd(ex, vIS)));
-            }
-            const __m128i ix = _mm_cvtpd_epi32(_mm_div_pd(ux, vSx)), iy = _mm_cvtpd_epi32(_mm_div_pd(uy, vSy));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(ixs + k), ix);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(iys + k), iy);
-          }
-        }
-#endif
+        // Whole vectors in the kernel, each lane doing the operations below in the same
+        // order; the rest here.
+        const TRastViewStep step{.MirrorBase = mirrorBase, .MirrorSign = mirrorSign, .CX = cx, .CY = cy,
+                                 .VCos = vCos, .VSin = vSin, .RowX = rowX, .RowY = rowY, .Scale = scale,
+                                 .ImgBase = imgBase, .ImgSign = imgSign, .ZCX = zcx, .ZCY = zcy,
+                                 .ShiftX = shiftX, .ShiftY = shiftY, .RotCX = rcx, .RotCY = rcy,
+                                 .ICos = iCos, .ISin = iSin, .ScaleX = sx, .ScaleY = sy, .ImgRotated = kImgRotated};
+        int32_t k = static_cast<int32_t>(RastViewPositions(step, xFrom, static_cast<size_t>(n), ixs, iys));
         for (; k < n; ++k) {
           const double xm = mirrorBase + mirrorSign * double(xFrom + k);
           const double dx = xm - cx;

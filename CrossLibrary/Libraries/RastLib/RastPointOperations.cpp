@@ -9,10 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "M2dVectorFitter.h"
 #include "RastManager.h"
 #include "RastPictureRows.h"
@@ -20,6 +16,7 @@
 #include "RastQueryer.h"
 #include "RastRandom.h"
 #include "RastRowBand.h"
+#include "RastSimd.h"
 
 using rast_rows::TChannelMaps;
 
@@ -76,27 +73,11 @@ TSumMap SumMapOf(auto&& aGreyRule) {
 
 // Adds v to every byte of the row, saturating.
 void AddToBytes(uint8_t* p, size_t n, int32_t v) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i k = _mm_set1_epi8(static_cast<char>(static_cast<uint8_t>(std::abs(v))));
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v >= 0 ? _mm_adds_epu8(a, k) : _mm_subs_epu8(a, k));
-  }
-#endif
-  for (; i < n; ++i) p[i] = ClampByte(p[i] + v);
+  for (size_t i = RastAddToBytes(p, n, v); i < n; ++i) p[i] = ClampByte(p[i] + v);
 }
 
 void InvertBytes(uint8_t* p, size_t n) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i ones = _mm_set1_epi8(-1);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_xor_si128(a, ones));
-  }
-#endif
-  for (; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+  for (size_t i = RastInvertBytes(p, n); i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
 }
 
 // The valid rectangle cut to the picture, inclusive; false when it is not wider and higher
@@ -115,21 +96,7 @@ bool ValidArea(const TRect* pValidRect, int32_t aWidth, int32_t aHeight, TArea& 
 }
 
 void LogicBytes(const uint8_t* s, uint8_t* d, size_t n, TLogicMode aMethod) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i r;
-    switch (aMethod) {
-      case lmOr: r = _mm_or_si128(a, b); break;
-      case lmAnd: r = _mm_and_si128(a, b); break;
-      case lmXor: r = _mm_xor_si128(a, b); break;
-      default: r = _mm_andnot_si128(b, a); break;  // src and not dst
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), r);
-  }
-#endif
+  size_t i = RastLogicBytes(s, d, n, aMethod);
   for (; i < n; ++i) {
     switch (aMethod) {
       case lmOr: d[i] = static_cast<uint8_t>(s[i] | d[i]); break;
@@ -141,98 +108,6 @@ void LogicBytes(const uint8_t* s, uint8_t* d, size_t n, TLogicMode aMethod) {
 }
 
 inline bool Within(uint8_t a, uint8_t b, uint8_t tol) { return std::abs(a - b) <= tol; }
-
-#if defined(__SSE2__)
-// Difference on 16 pixels (48 bytes, three registers) at a time: per byte "within its
-// channel's tolerance", then per pixel the AND of its three bytes, spread back over them.
-// Returns the number of pixels done; the caller finishes the rest.
-int32_t DifferenceBlocks(const uint8_t* s, uint8_t* d, int32_t aPixels, const uint8_t (&tol)[3], bool aPaint,
-                         const TBGR24& aMark) {
-  alignas(16) uint8_t t[48], mark[48], first[48];
-  for (int32_t j = 0; j < 48; ++j) {
-    t[j] = tol[j % 3];
-    mark[j] = j % 3 == 0 ? aMark.B : j % 3 == 1 ? aMark.G : aMark.R;
-    first[j] = j % 3 == 0 ? 0xFF : 0;
-  }
-  __m128i tv[3], mv[3], fv[3];
-  for (int32_t k = 0; k < 3; ++k) {
-    tv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(t + 16 * k));
-    mv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(mark + 16 * k));
-    fv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
-  }
-  const __m128i zero = _mm_setzero_si128();
-  int32_t x = 0;
-  for (; x + 16 <= aPixels; x += 16) {
-    __m128i m[3], dv[3];
-    for (int32_t k = 0; k < 3; ++k) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x + 16 * k));
-      dv[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 3 * x + 16 * k));
-      const __m128i diff = _mm_or_si128(_mm_subs_epu8(a, dv[k]), _mm_subs_epu8(dv[k], a));
-      m[k] = _mm_cmpeq_epi8(_mm_subs_epu8(diff, tv[k]), zero);
-    }
-    // q[j] = m[j] & m[j + 1] & m[j + 2], kept at each pixel's first byte.
-    __m128i q[3];
-    const __m128i next[3] = {m[1], m[2], zero};
-    for (int32_t k = 0; k < 3; ++k) {
-      const __m128i by1 = _mm_or_si128(_mm_srli_si128(m[k], 1), _mm_slli_si128(next[k], 15));
-      const __m128i by2 = _mm_or_si128(_mm_srli_si128(m[k], 2), _mm_slli_si128(next[k], 14));
-      q[k] = _mm_and_si128(_mm_and_si128(m[k], _mm_and_si128(by1, by2)), fv[k]);
-    }
-    // Spread each pixel's answer over its three bytes.
-    const __m128i prev[3] = {zero, q[0], q[1]};
-    for (int32_t k = 0; k < 3; ++k) {
-      const __m128i up1 = _mm_or_si128(_mm_slli_si128(q[k], 1), _mm_srli_si128(prev[k], 15));
-      const __m128i up2 = _mm_or_si128(_mm_slli_si128(q[k], 2), _mm_srli_si128(prev[k], 14));
-      const __m128i same = _mm_or_si128(q[k], _mm_or_si128(up1, up2));
-      const __m128i keep = aPaint ? mv[k] : dv[k];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 16 * k), _mm_andnot_si128(same, keep));
-    }
-  }
-  return x;
-}
-
-// Dichotomy on 16 pixels at a time: grey (R + G + B) div 3 < v exactly when R + G + B < 3v,
-// so each pixel's channel sum, taken in 16-bit lanes, is compared with 3v; the answer is
-// spread over the pixel's three bytes (black below, white otherwise). Returns the pixels
-// done.
-int32_t DichotomyBlocks(uint8_t* p, int32_t aPixels, int32_t aValue) {
-  alignas(16) uint8_t first[48];
-  for (int32_t j = 0; j < 48; ++j) first[j] = j % 3 == 0 ? 0xFF : 0;
-  __m128i fv[3];
-  for (int32_t k = 0; k < 3; ++k) fv[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 16 * k));
-  const __m128i zero = _mm_setzero_si128();
-  // Signed 16-bit compare: sums are at most 765 and 3v at most 765.
-  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(3 * aValue));
-  int32_t x = 0;
-  for (; x + 16 <= aPixels; x += 16) {
-    __m128i w[7];  // the 48 bytes as 16-bit lanes, and two zero lanes beyond
-    for (int32_t k = 0; k < 3; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3 * x + 16 * k));
-      w[2 * k] = _mm_unpacklo_epi8(v, zero);
-      w[2 * k + 1] = _mm_unpackhi_epi8(v, zero);
-    }
-    w[6] = zero;
-    __m128i below[6];
-    for (int32_t k = 0; k < 6; ++k) {
-      // lane j + 1 and lane j + 2, across the register boundary
-      const __m128i n1 = _mm_or_si128(_mm_srli_si128(w[k], 2), _mm_slli_si128(w[k + 1], 14));
-      const __m128i n2 = _mm_or_si128(_mm_srli_si128(w[k], 4), _mm_slli_si128(w[k + 1], 12));
-      const __m128i sum = _mm_add_epi16(w[k], _mm_add_epi16(n1, n2));
-      below[k] = _mm_cmplt_epi16(sum, limit);
-    }
-    __m128i q[3];
-    for (int32_t k = 0; k < 3; ++k) q[k] = _mm_and_si128(_mm_packs_epi16(below[2 * k], below[2 * k + 1]), fv[k]);
-    const __m128i prev[3] = {zero, q[0], q[1]};
-    for (int32_t k = 0; k < 3; ++k) {
-      const __m128i up1 = _mm_or_si128(_mm_slli_si128(q[k], 1), _mm_srli_si128(prev[k], 15));
-      const __m128i up2 = _mm_or_si128(_mm_slli_si128(q[k], 2), _mm_srli_si128(prev[k], 14));
-      const __m128i isBelow = _mm_or_si128(q[k], _mm_or_si128(up1, up2));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 3 * x + 16 * k), _mm_xor_si128(isBelow, _mm_set1_epi8(-1)));
-    }
-  }
-  return x;
-}
-#endif
 
 }  // namespace
 
@@ -702,10 +577,8 @@ bool TRastProcessor::Dichotomy_Scanline24(const TPConstBGR24sArray& aScanLines, 
   const TSumMap out = SumMapOf([&](int32_t v) { return v < aDichotomyValue ? uint8_t{0} : uint8_t{255}; });
   EachRow(ImageHeight, int64_t{3} * ImageWidth, [&](int32_t y) {
     TBGR24* row = aScanLines[static_cast<size_t>(y)];
-    int32_t x = 0;
-#if defined(__SSE2__)
-    x = DichotomyBlocks(reinterpret_cast<uint8_t*>(row), ImageWidth, aDichotomyValue);
-#endif
+    int32_t x = static_cast<int32_t>(
+        RastDichotomyPixels(reinterpret_cast<uint8_t*>(row), static_cast<size_t>(ImageWidth), aDichotomyValue));
     for (; x < ImageWidth; ++x) {
       const uint8_t v = out[static_cast<size_t>(row[x].B + row[x].G + row[x].R)];
       row[x] = TBGR24{v, v, v};
@@ -985,11 +858,9 @@ bool TRastProcessor::Difference_Scanline24(const TPConstBGR24sArray& srcScanLine
     for (int32_t y = y0 + r0; y < y0 + r1; ++y) {
       const uint8_t* s = reinterpret_cast<const uint8_t*>(srcScanLines[static_cast<size_t>(y)]);
       uint8_t* d = reinterpret_cast<uint8_t*>(dstScanLines[static_cast<size_t>(y)]);
-      int32_t x = x0;
-#if defined(__SSE2__)
       const uint8_t tols[3] = {static_cast<uint8_t>(tb), static_cast<uint8_t>(tg), static_cast<uint8_t>(tr)};
-      x += DifferenceBlocks(s + 3 * x0, d + 3 * x0, x1 - x0 + 1, tols, paint, mark);
-#endif
+      int32_t x = x0 + static_cast<int32_t>(
+                           RastDifferencePixels(s + 3 * x0, d + 3 * x0, static_cast<size_t>(x1 - x0 + 1), tols, paint, mark));
       // Without branches: random pictures would mispredict about every other pixel.
       for (; x <= x1; ++x) {
         const int32_t b = d[3 * x], g = d[3 * x + 1], r = d[3 * x + 2];

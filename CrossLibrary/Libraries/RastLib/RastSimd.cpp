@@ -153,6 +153,171 @@ void WheelRowIndices(int32_t dx0, int32_t n, int32_t dy, int32_t rad, uint32_t* 
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Byte kernels: whole vectors of bytes, the tail left to the caller.
+
+size_t AddToBytes(uint8_t* p, size_t n, int32_t v) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  const auto k = hn::Set(d, static_cast<uint8_t>(v < 0 ? -v : v));
+  size_t i = 0;
+  if (v >= 0) {
+    for (; i + lanes <= n; i += lanes) hn::StoreU(hn::SaturatedAdd(hn::LoadU(d, p + i), k), d, p + i);
+  } else {
+    for (; i + lanes <= n; i += lanes) hn::StoreU(hn::SaturatedSub(hn::LoadU(d, p + i), k), d, p + i);
+  }
+  return i;
+}
+
+size_t InvertBytes(uint8_t* p, size_t n) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes) hn::StoreU(hn::Not(hn::LoadU(d, p + i)), d, p + i);
+  return i;
+}
+
+// The operation as a template parameter: the loop never tests it.
+template <TLogicMode kMode>
+size_t LogicBytesOf(const uint8_t* s, uint8_t* dst, size_t n) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    const auto a = hn::LoadU(d, s + i), b = hn::LoadU(d, dst + i);
+    hn::Vec<decltype(d)> r;
+    if constexpr (kMode == lmOr)
+      r = hn::Or(a, b);
+    else if constexpr (kMode == lmAnd)
+      r = hn::And(a, b);
+    else if constexpr (kMode == lmXor)
+      r = hn::Xor(a, b);
+    else
+      r = hn::AndNot(b, a);  // s and not d
+    hn::StoreU(r, d, dst + i);
+  }
+  return i;
+}
+
+size_t LogicBytes(const uint8_t* s, uint8_t* d, size_t n, TLogicMode aMethod) {
+  switch (aMethod) {
+    case lmOr: return LogicBytesOf<lmOr>(s, d, n);
+    case lmAnd: return LogicBytesOf<lmAnd>(s, d, n);
+    case lmXor: return LogicBytesOf<lmXor>(s, d, n);
+    default: return LogicBytesOf<lmNot>(s, d, n);
+  }
+}
+
+size_t Combine3Bytes(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n, bool aOr) {
+  const hn::ScalableTag<uint8_t> d;
+  const size_t lanes = hn::Lanes(d);
+  size_t j = 0;
+  if (aOr) {
+    for (; j + lanes <= n; j += lanes)
+      hn::StoreU(hn::Or(hn::Or(hn::LoadU(d, a + j), hn::LoadU(d, b + j)), hn::LoadU(d, c + j)), d, out + j);
+  } else {
+    for (; j + lanes <= n; j += lanes)
+      hn::StoreU(hn::And(hn::And(hn::LoadU(d, a + j), hn::LoadU(d, b + j)), hn::LoadU(d, c + j)), d, out + j);
+  }
+  return j;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pixel kernels on BGR rows, the channels split into three vectors.
+
+// All ones where |a - b| <= t.
+template <class D, class V>
+HWY_INLINE V Within(D d, V a, V b, V t) {
+  const V diff = hn::Or(hn::SaturatedSub(a, b), hn::SaturatedSub(b, a));
+  return hn::VecFromMask(d, hn::Eq(hn::SaturatedSub(diff, t), hn::Zero(d)));
+}
+
+size_t DifferencePixels(const uint8_t* s, uint8_t* dst, size_t n, const uint8_t (&aTol)[3], bool aPaint,
+                        const TBGR24& aMark) {
+  const hn::ScalableTag<uint8_t> d;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  const V tb = hn::Set(d, aTol[0]), tg = hn::Set(d, aTol[1]), tr = hn::Set(d, aTol[2]);
+  const V mb = hn::Set(d, aMark.B), mg = hn::Set(d, aMark.G), mr = hn::Set(d, aMark.R);
+  size_t x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    V sb, sg, sr, db, dg, dr;
+    hn::LoadInterleaved3(d, s + 3 * x, sb, sg, sr);
+    hn::LoadInterleaved3(d, dst + 3 * x, db, dg, dr);
+    const V same = hn::And(hn::And(Within(d, sb, db, tb), Within(d, sg, dg, tg)), Within(d, sr, dr, tr));
+    if (aPaint) {
+      db = mb, dg = mg, dr = mr;
+    }
+    hn::StoreInterleaved3(hn::AndNot(same, db), hn::AndNot(same, dg), hn::AndNot(same, dr), d, dst + 3 * x);
+  }
+  return x;
+}
+
+// (B + G + R) div 3 < v exactly when B + G + R < 3v; the sums (at most 765) in 16-bit lanes.
+size_t DichotomyPixels(uint8_t* p, size_t n, int32_t aValue) {
+  const hn::ScalableTag<int16_t> d;
+  const hn::Rebind<uint8_t, decltype(d)> d8;
+  const size_t lanes = hn::Lanes(d);
+  const auto limit = hn::Set(d, static_cast<int16_t>(3 * aValue));
+  const auto white = hn::Set(d, 255);
+  size_t x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    hn::Vec<decltype(d8)> b, g, r;
+    hn::LoadInterleaved3(d8, p + 3 * x, b, g, r);
+    const auto sum = hn::Add(hn::Add(hn::PromoteTo(d, b), hn::PromoteTo(d, g)), hn::PromoteTo(d, r));
+    const auto v = hn::DemoteTo(d8, hn::IfThenZeroElse(hn::Lt(sum, limit), white));
+    hn::StoreInterleaved3(v, v, v, d8, p + 3 * x);
+  }
+  return x;
+}
+
+// ---------------------------------------------------------------------------------------
+// The painter's positions through a rotated view: separate operations in the plain loop's
+// order (no fused multiply-add), rounding by adding and taking away 1.5 x 2^52.
+
+template <bool kImgRotated>
+size_t ViewPositionsOf(const TRastViewStep& a, int32_t aX, size_t n, int32_t* ixs, int32_t* iys) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<int32_t, decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  const V mirrorBase = hn::Set(d, a.MirrorBase), mirrorSign = hn::Set(d, a.MirrorSign);
+  const V cx = hn::Set(d, a.CX), cy = hn::Set(d, a.CY), vCos = hn::Set(d, a.VCos), vSin = hn::Set(d, a.VSin);
+  const V rowX = hn::Set(d, a.RowX), rowY = hn::Set(d, a.RowY), scale = hn::Set(d, a.Scale);
+  const V imgBase = hn::Set(d, a.ImgBase), imgSign = hn::Set(d, a.ImgSign);
+  const V zcx = hn::Set(d, a.ZCX), zcy = hn::Set(d, a.ZCY), shiftX = hn::Set(d, a.ShiftX), shiftY = hn::Set(d, a.ShiftY);
+  const V rcx = hn::Set(d, a.RotCX), rcy = hn::Set(d, a.RotCY), iCos = hn::Set(d, a.ICos), iSin = hn::Set(d, a.ISin);
+  const V sx = hn::Set(d, a.ScaleX), sy = hn::Set(d, a.ScaleY);
+  const V lo = hn::Set(d, -2147483648.0), hi = hn::Set(d, 2147483647.0), magic = hn::Set(d, 6755399441055744.0);
+  const auto round = [&](V v) {
+    v = hn::IfThenElse(hn::Lt(v, lo), lo, v);
+    v = hn::IfThenElse(hn::Gt(v, hi), hi, v);
+    return hn::DemoteTo(di, hn::Sub(hn::Add(v, magic), magic));
+  };
+  size_t k = 0;
+  for (; k + lanes <= n; k += lanes) {
+    const V x = hn::Iota(d, static_cast<double>(aX + static_cast<int32_t>(k)));
+    const V dx = hn::Sub(hn::Add(mirrorBase, hn::Mul(mirrorSign, x)), cx);
+    const V nx = hn::Add(cx, hn::Sub(hn::Mul(dx, vCos), rowX));
+    const V ny = hn::Add(cy, hn::Add(rowY, hn::Mul(dx, vSin)));
+    V ux = hn::Add(imgBase, hn::Mul(imgSign, hn::Sub(hn::Add(zcx, hn::Div(hn::Sub(nx, cx), scale)), shiftX)));
+    V uy = hn::Sub(hn::Add(zcy, hn::Div(hn::Sub(ny, cy), scale)), shiftY);
+    if constexpr (kImgRotated) {
+      const V ex = hn::Sub(ux, rcx), ey = hn::Sub(uy, rcy);
+      ux = hn::Add(rcx, hn::Sub(hn::Mul(ex, iCos), hn::Mul(ey, iSin)));
+      uy = hn::Add(rcy, hn::Add(hn::Mul(iCos, ey), hn::Mul(ex, iSin)));
+    }
+    hn::StoreU(round(hn::Div(ux, sx)), di, ixs + k);
+    hn::StoreU(round(hn::Div(uy, sy)), di, iys + k);
+  }
+  return k;
+}
+
+size_t ViewPositions(const TRastViewStep& aStep, int32_t aX, size_t n, int32_t* ixs, int32_t* iys) {
+  return aStep.ImgRotated ? ViewPositionsOf<true>(aStep, aX, n, ixs, iys)
+                          : ViewPositionsOf<false>(aStep, aX, n, ixs, iys);
+}
+
 int64_t Target() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -164,10 +329,24 @@ namespace rast_simd {
 HWY_EXPORT(HsvToBgrBlock);
 HWY_EXPORT(WheelRowIndices);
 HWY_EXPORT(Target);
+HWY_EXPORT(AddToBytes);
+HWY_EXPORT(InvertBytes);
+HWY_EXPORT(LogicBytes);
+HWY_EXPORT(Combine3Bytes);
+HWY_EXPORT(DifferencePixels);
+HWY_EXPORT(DichotomyPixels);
+HWY_EXPORT(ViewPositions);
 // HWY_DYNAMIC_DISPATCH names the function unqualified, from inside its namespace.
 auto DispatchHsvToBgrBlock() { return HWY_DYNAMIC_DISPATCH(HsvToBgrBlock); }
 auto DispatchTarget() { return HWY_DYNAMIC_DISPATCH(Target); }
 auto DispatchWheelRowIndices() { return HWY_DYNAMIC_DISPATCH(WheelRowIndices); }
+auto DispatchAddToBytes() { return HWY_DYNAMIC_DISPATCH(AddToBytes); }
+auto DispatchInvertBytes() { return HWY_DYNAMIC_DISPATCH(InvertBytes); }
+auto DispatchLogicBytes() { return HWY_DYNAMIC_DISPATCH(LogicBytes); }
+auto DispatchCombine3Bytes() { return HWY_DYNAMIC_DISPATCH(Combine3Bytes); }
+auto DispatchDifferencePixels() { return HWY_DYNAMIC_DISPATCH(DifferencePixels); }
+auto DispatchDichotomyPixels() { return HWY_DYNAMIC_DISPATCH(DichotomyPixels); }
+auto DispatchViewPositions() { return HWY_DYNAMIC_DISPATCH(ViewPositions); }
 }  // namespace rast_simd
 
 size_t RastHsvToBgrBlock(const THSVColor* in, TBGR24* out, size_t n) {
@@ -185,6 +364,31 @@ uint32_t RastExactWheelIndex(int32_t dx, int32_t dy, int32_t rad) {
   int32_t h = Round((theta / std::numbers::pi + 1) * 180) + 90;
   if (h > 360) h -= 360;
   return static_cast<uint32_t>(h) * 256u + static_cast<uint32_t>(s);
+}
+
+size_t RastAddToBytes(uint8_t* p, size_t n, int32_t v) { return rast_simd::DispatchAddToBytes()(p, n, v); }
+
+size_t RastInvertBytes(uint8_t* p, size_t n) { return rast_simd::DispatchInvertBytes()(p, n); }
+
+size_t RastLogicBytes(const uint8_t* s, uint8_t* d, size_t n, TLogicMode aMethod) {
+  return rast_simd::DispatchLogicBytes()(s, d, n, aMethod);
+}
+
+size_t RastCombine3Bytes(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n, bool aOr) {
+  return rast_simd::DispatchCombine3Bytes()(a, b, c, out, n, aOr);
+}
+
+size_t RastDifferencePixels(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&aTol)[3], bool aPaint,
+                            const TBGR24& aMark) {
+  return rast_simd::DispatchDifferencePixels()(s, d, n, aTol, aPaint, aMark);
+}
+
+size_t RastDichotomyPixels(uint8_t* p, size_t n, int32_t aValue) {
+  return rast_simd::DispatchDichotomyPixels()(p, n, aValue);
+}
+
+size_t RastViewPositions(const TRastViewStep& aStep, int32_t aX, size_t n, int32_t* ixs, int32_t* iys) {
+  return rast_simd::DispatchViewPositions()(aStep, aX, n, ixs, iys);
 }
 
 int64_t RastSimdTarget() { return rast_simd::DispatchTarget()(); }
