@@ -7,6 +7,8 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -105,6 +107,51 @@ TEST(PolygonTriangulate, CoversEveryShapeExactly) {
     star.push_back({r * std::cos(t), r * std::sin(t)});
   }
   ExpectTriangulates(star, "random star");
+}
+
+// Every inner edge is locally Delaunay: neither opposite vertex lies clearly inside the
+// circle of the other triangle. Ear clipping alone leaves fans of thin triangles that fail
+// this on a convex outline.
+TEST(PolygonTriangulate, InnerEdgesAreLocallyDelaunay) {
+  std::mt19937_64 rng(21);
+  std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi), radius(80, 100);
+  for (const bool convex : {true, false}) {
+    SCOPED_TRACE(convex ? "convex" : "star");
+    std::vector<double> t(400);
+    for (double& a : t) a = angle(rng);
+    std::sort(t.begin(), t.end());
+    TDynFPoints poly;
+    for (double a : t) {
+      const double r = convex ? 100 : radius(rng);
+      poly.push_back({r * std::cos(a) * 1.5, r * std::sin(a)});
+    }
+    auto buf = std::make_unique<TConstFPoints>();
+    for (size_t i = 0; i < poly.size(); ++i) (*buf)[static_cast<int32_t>(i)] = poly[i];
+    TDynDynFPoints tris;
+    ASSERT_TRUE(Pm().PolygonToTriangles(*buf, 0, static_cast<int32_t>(poly.size()) - 1, tris));
+    std::map<std::pair<std::pair<double, double>, std::pair<double, double>>, size_t> byEdge;
+    const auto pt = [](const TFPoint& p) { return std::pair{p.X, p.Y}; };
+    int inner = 0, bad = 0;
+    for (size_t k = 0; k < tris.size(); ++k)
+      for (int e = 0; e < 3; ++e) byEdge[{pt(tris[k][e]), pt(tris[k][(e + 1) % 3])}] = k;
+    for (size_t k = 0; k < tris.size(); ++k)
+      for (int e = 0; e < 3; ++e) {
+        const TFPoint &a = tris[k][e], &b = tris[k][(e + 1) % 3], &c = tris[k][(e + 2) % 3];
+        const auto other = byEdge.find({pt(b), pt(a)});
+        if (other == byEdge.end()) continue;
+        ++inner;
+        const TDynFPoints& o = tris[other->second];
+        TFPoint d{};
+        for (const TFPoint& q : o)
+          if (!(q == a) && !(q == b)) d = q;
+        const double ax = a.X - d.X, ay = a.Y - d.Y, bx = b.X - d.X, by = b.Y - d.Y, cx = c.X - d.X, cy = c.Y - d.Y;
+        const double det = (ax * ax + ay * ay) * (bx * cy - cx * by) - (bx * bx + by * by) * (ax * cy - cx * ay) +
+                           (cx * cx + cy * cy) * (ax * by - bx * ay);
+        bad += det > 1e-6 * std::pow(200.0, 4);
+      }
+    EXPECT_GT(inner, 300);
+    EXPECT_EQ(bad, 0);
+  }
 }
 
 TEST(PolygonTriangulate, RefusesWhatHasNoArea) {

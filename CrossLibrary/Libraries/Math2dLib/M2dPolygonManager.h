@@ -392,8 +392,9 @@ public:
   bool PolygonToConvexPolygons(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
                                TDynDynFPoints& nPolygons);
   // Ear clipping of the simple polygon in the range (a hole merged in by MergeOutInnPolygon
-  // is fine): counter-clockwise triangles that cover it exactly, every vertex a corner of
-  // some triangle. nTriangles is emptied first; false when nothing could be cut (fewer than
+  // is fine), then edge flips to the constrained Delaunay triangulation (thin triangles only
+  // where the outline forces them): counter-clockwise triangles that cover it exactly, every
+  // vertex a corner of some triangle. nTriangles is emptied first; false when nothing could be cut (fewer than
   // 3 distinct points, no area, coordinates not finite).
   bool PolygonToTriangles(const TConstFPoints& aPolygon, int32_t startPtID, int32_t endPtID,
                           TDynDynFPoints& nTriangles);

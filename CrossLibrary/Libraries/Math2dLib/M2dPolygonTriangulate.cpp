@@ -1,9 +1,13 @@
 // Triangulation on the polygon manager: ear clipping of a simple polygon (keyholes from
 // merged holes included), with the ear tests answered through a z-order index of the
-// vertices so that large polygons take about n log n.
+// vertices so that large polygons take about n log n, then edge flips towards the
+// constrained Delaunay triangulation, so that thin triangles remain only where the
+// outline forces them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "M2dPolygonManager.h"
@@ -55,7 +59,9 @@ public:
     if (n >= 64) BuildIndex();
   }
 
-  void Run(TDynDynFPoints& aOut) {
+  using TTriangle = std::array<int32_t, 3>;
+
+  void Run(std::vector<TTriangle>& aOut) {
     int32_t ear = 0, stop = 0;
     int pass = 0;
     while (FCount > 3) {
@@ -87,9 +93,7 @@ private:
     return -1;
   }
 
-  void Emit(int32_t a, int32_t b, int32_t c, TDynDynFPoints& aOut) const {
-    aOut.push_back({FNodes[a].p, FNodes[b].p, FNodes[c].p});
-  }
+  void Emit(int32_t a, int32_t b, int32_t c, std::vector<TTriangle>& aOut) const { aOut.push_back({a, b, c}); }
 
   void Remove(int32_t i) {
     TNode& n = FNodes[i];
@@ -171,6 +175,64 @@ private:
   double FMinX = 0, FMinY = 0, FInvSize = 0;
 };
 
+// Edge flips (Lawson) towards the constrained Delaunay triangulation: an inner edge whose
+// opposite vertex lies clearly inside the circle of the other triangle is replaced by the
+// quad's other diagonal, when both new triangles keep a positive area. The outline's edges
+// (each owned by one triangle only) are never flipped. The tolerance keeps nearly
+// cocircular quads as they are, and a flip budget bounds the work on any input.
+void FlipTowardsDelaunay(const TDynFPoints& aPts, std::vector<std::array<int32_t, 3>>& aTris) {
+  const auto key = [](int32_t u, int32_t v) { return (static_cast<uint64_t>(static_cast<uint32_t>(u)) << 32) | static_cast<uint32_t>(v); };
+  std::unordered_map<uint64_t, int32_t> owner;
+  owner.reserve(aTris.size() * 3);
+  std::vector<std::pair<int32_t, int32_t>> stack;
+  for (size_t t = 0; t < aTris.size(); ++t)
+    for (int e = 0; e < 3; ++e) {
+      const int32_t u = aTris[t][e], v = aTris[t][(e + 1) % 3];
+      owner[key(u, v)] = static_cast<int32_t>(t);
+      stack.push_back({u, v});
+    }
+  const auto inCircle = [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+    const TFPoint &pa = aPts[static_cast<size_t>(a)], &pb = aPts[static_cast<size_t>(b)];
+    const TFPoint &pc = aPts[static_cast<size_t>(c)], &pd = aPts[static_cast<size_t>(d)];
+    const double ax = pa.X - pd.X, ay = pa.Y - pd.Y, bx = pb.X - pd.X, by = pb.Y - pd.Y;
+    const double cx = pc.X - pd.X, cy = pc.Y - pd.Y;
+    const double det = (ax * ax + ay * ay) * (bx * cy - cx * by) - (bx * bx + by * by) * (ax * cy - cx * ay) +
+                       (cx * cx + cy * cy) * (ax * by - bx * ay);
+    const double scale = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by), std::fabs(cx),
+                                   std::fabs(cy)});
+    return det > 1e-9 * scale * scale * scale * scale;
+  };
+  const auto third = [&](int32_t t, int32_t u, int32_t v) {
+    for (int32_t w : aTris[static_cast<size_t>(t)])
+      if (w != u && w != v) return w;
+    return -1;
+  };
+  size_t budget = 64 * aTris.size() + 64;
+  while (!stack.empty() && budget > 0) {
+    const auto [a, b] = stack.back();
+    stack.pop_back();
+    const auto it = owner.find(key(a, b)), jt = owner.find(key(b, a));
+    if (it == owner.end() || jt == owner.end()) continue;  // an outline edge, or flipped away
+    const int32_t t = it->second, u = jt->second;
+    const int32_t c = third(t, a, b), d = third(u, b, a);
+    if (c < 0 || d < 0 || c == d || !inCircle(a, b, c, d)) continue;
+    const TFPoint &pa = aPts[static_cast<size_t>(a)], &pb = aPts[static_cast<size_t>(b)];
+    const TFPoint &pc = aPts[static_cast<size_t>(c)], &pd = aPts[static_cast<size_t>(d)];
+    if (!(Cross(pa, pd, pc) > 0) || !(Cross(pd, pb, pc) > 0)) continue;  // the quad is not convex
+    --budget;
+    aTris[static_cast<size_t>(t)] = {a, d, c};
+    aTris[static_cast<size_t>(u)] = {d, b, c};
+    owner.erase(key(a, b));
+    owner.erase(key(b, a));
+    owner[key(a, d)] = t, owner[key(d, c)] = t, owner[key(c, a)] = t;
+    owner[key(d, b)] = u, owner[key(b, c)] = u, owner[key(c, d)] = u;
+    stack.push_back({a, d});
+    stack.push_back({d, b});
+    stack.push_back({b, c});
+    stack.push_back({c, a});
+  }
+}
+
 }  // namespace
 
 // Consecutive repeated points are dropped and the ring is taken counter-clockwise; every
@@ -190,6 +252,11 @@ bool TM2dPolygonManager::PolygonToTriangles(const TConstFPoints& aPolygon, int32
   double area = 0;
   if (GetPolygonOrientation_TDynFPoints(ring, area) == oCW) std::reverse(ring.begin(), ring.end());
   TEarClipper clipper(ring);
-  clipper.Run(nTriangles);
+  std::vector<std::array<int32_t, 3>> tris;
+  clipper.Run(tris);
+  FlipTowardsDelaunay(ring, tris);
+  nTriangles.reserve(tris.size());
+  for (const auto& t : tris)
+    nTriangles.push_back({ring[static_cast<size_t>(t[0])], ring[static_cast<size_t>(t[1])], ring[static_cast<size_t>(t[2])]});
   return !nTriangles.empty();
 }
