@@ -79,7 +79,8 @@ double Ours(const TDynFPoints& aLine, size_t& aVertices) {
 }
 
 constexpr double kScale = 1e6;
-double Clipper(const TDynFPoints& aLine, size_t& aVertices) {
+// Clipper's open-round offset of the polyline, coordinates scaled to integers.
+ClipperLib::Paths ClipperPaths(const TDynFPoints& aLine) {
   ClipperLib::Path path;
   for (const TFPoint& p : aLine)
     path.push_back({static_cast<ClipperLib::cInt>(std::llround(p.X * kScale)),
@@ -88,24 +89,20 @@ double Clipper(const TDynFPoints& aLine, size_t& aVertices) {
   offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etOpenRound);
   ClipperLib::Paths out;
   offset.Execute(out, kDist * kScale);
+  return out;
+}
+
+double Clipper(const TDynFPoints& aLine, size_t& aVertices) {
   double area = 0;
   aVertices = 0;
-  for (const ClipperLib::Path& p : out) area += ClipperLib::Area(p), aVertices += p.size();
+  for (const ClipperLib::Path& p : ClipperPaths(aLine)) area += ClipperLib::Area(p), aVertices += p.size();
   return area / (kScale * kScale);
 }
 
 // The area inside the outer outlines only (holes filled), as PolyLineBuffer01 returns it.
 double ClipperOuter(const TDynFPoints& aLine) {
-  ClipperLib::Path path;
-  for (const TFPoint& p : aLine)
-    path.push_back({static_cast<ClipperLib::cInt>(std::llround(p.X * kScale)),
-                    static_cast<ClipperLib::cInt>(std::llround(p.Y * kScale))});
-  ClipperLib::ClipperOffset offset(2.0, 5e-5 * kScale);
-  offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etOpenRound);
-  ClipperLib::Paths out;
-  offset.Execute(out, kDist * kScale);
   double area = 0;
-  for (const ClipperLib::Path& p : out) area += std::max(0.0, ClipperLib::Area(p));
+  for (const ClipperLib::Path& p : ClipperPaths(aLine)) area += std::max(0.0, ClipperLib::Area(p));
   return area / (kScale * kScale);
 }
 

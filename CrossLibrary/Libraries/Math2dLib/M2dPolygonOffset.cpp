@@ -642,8 +642,6 @@ bool TM2dPolygonManager::PolygonFill_Lines(const TDynFPoints& aPolygon, TLinesLi
     aLinesLst->Add(NewHeapRecord(line));
   };
   for (const TDynFPoints& loop : loops) {
-    TFRect box{};
-    Queryer().GetMinMax_TDynFPoints1(loop, box);
     // The loop turned by -aLineDeg, so that the hatch runs along X.
     TDynFPoints turned;
     for (const TFPoint& p : loop) turned.push_back({p.X * c + p.Y * sn, -p.X * sn + p.Y * c});
