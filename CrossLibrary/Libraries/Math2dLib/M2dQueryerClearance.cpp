@@ -38,6 +38,22 @@ TRectEdges RectEdges(const TFPoint& c, double rx, double ry, bool aRotate, doubl
   return e;
 }
 
+// The smallest spacing of a shape against the rectangle's four edges in order (a later edge
+// wins only when strictly smaller); the facing points are those of the winning edge.
+template <class TSpacing>
+double SmallestOverEdges(const TRectEdges& aEdges, TFPoint* pXYa, TFPoint* pXYb, TSpacing aSpacing) {
+  double best = 2147483647.0;
+  TFPoint bestA{}, bestB{};
+  bool won = false;
+  for (int i = 0; i < 4; ++i) {
+    TFPoint a, b;
+    const double s = aSpacing(aEdges.p[i], aEdges.p[i + 1], &a, &b);
+    if (s < best) best = s, bestA = a, bestB = b, won = true;
+  }
+  if (won) Store(pXYa, bestA), Store(pXYb, bestB);
+  return best;
+}
+
 // The segment's box lies farther than aBound from the point along X or along Y: the
 // point's coordinate is outside the segment's span and both ends differ from it by more.
 bool FartherThan(const TFPoint& aPt, const TFPoint& s, const TFPoint& e, double aBound) {
@@ -176,17 +192,10 @@ double TM2dQueryer::Space_CircleToThickLine(const TFPoint& aCXY, double aRad, co
 
 double TM2dQueryer::Space_CircleToRect(const TFPoint& aCXY, double aRad, const TFPoint& rectCXY, double rectRadX,
                                        double rectRadY, TFPoint* pXYa, TFPoint* pXYb) const {
-  const TRectEdges edges = RectEdges(rectCXY, rectRadX, rectRadY, false, 1, 0);
-  double best = cFarPositive;
-  TFPoint bestA{}, bestB{};
-  bool won = false;
-  for (int i = 0; i < 4; ++i) {
-    TFPoint a, b;
-    const double s = Space_CircleToThickLine(aCXY, aRad, edges.p[i], edges.p[i + 1], 0, &a, &b);
-    if (s < best) best = s, bestA = a, bestB = b, won = true;
-  }
-  if (won) Store(pXYa, bestA), Store(pXYb, bestB);
-  return best;
+  return SmallestOverEdges(RectEdges(rectCXY, rectRadX, rectRadY, false, 1, 0), pXYa, pXYb,
+                           [&](const TFPoint& s, const TFPoint& e, TFPoint* a, TFPoint* b) {
+                             return Space_CircleToThickLine(aCXY, aRad, s, e, 0, a, b);
+                           });
 }
 
 namespace {
@@ -269,18 +278,11 @@ double TM2dQueryer::Space_ThickLineToRect(const TFPoint& alnSXY, const TFPoint& 
                                           const TFPoint& rectCXY, double rectRadX, double rectRadY, double rectDeg,
                                           TFPoint* pXYa, TFPoint* pXYb) const {
   const double rad = rectDeg * std::numbers::pi / 180;
-  const TRectEdges edges =
-      RectEdges(rectCXY, rectRadX, rectRadY, !IsEqual_Float(rectDeg, 0), std::cos(rad), std::sin(rad));
-  double best = cFarPositive;
-  TFPoint bestA{}, bestB{};
-  bool won = false;
-  for (int i = 0; i < 4; ++i) {
-    TFPoint a, b;
-    const double s = Space_ThickLineToThickLine(alnSXY, alnEXY, alnW, edges.p[i], edges.p[i + 1], 0, &a, &b);
-    if (s < best) best = s, bestA = a, bestB = b, won = true;
-  }
-  if (won) Store(pXYa, bestA), Store(pXYb, bestB);
-  return best;
+  return SmallestOverEdges(
+      RectEdges(rectCXY, rectRadX, rectRadY, !IsEqual_Float(rectDeg, 0), std::cos(rad), std::sin(rad)), pXYa, pXYb,
+      [&](const TFPoint& s, const TFPoint& e, TFPoint* a, TFPoint* b) {
+        return Space_ThickLineToThickLine(alnSXY, alnEXY, alnW, s, e, 0, a, b);
+      });
 }
 
 namespace {
